@@ -1,0 +1,42 @@
+/* Logs every key the host forwards. No pins, so the processing pass never calls it. */
+#include "testmodule.h"
+
+FW_EXPORT int32_t FW_CALL init(char *buffer, int32_t size) {
+    return tm_init("IKeys|Test", buffer, size);
+}
+
+FW_EXPORT TModuleRecord *FW_CALL create(void *panel) {
+    TestModule *m = tm_create(sizeof(TestModule), panel, "Keys", 0, 0, "", "");
+    return m ? &m->rec : NULL;
+}
+
+FW_EXPORT void FW_CALL destroy(TModuleRecord *rec) { tm_destroy(rec); }
+
+FW_EXPORT uint8_t FW_CALL action(TModuleRecord *rec, int32_t input, int32_t output,
+                                 const char *linkedInputs, const char *linkedOutputs,
+                                 FwValue *values) {
+    tm_log_action(tm_of(rec), input, output, linkedInputs, linkedOutputs, values);
+    return 0;
+}
+
+FW_EXPORT void FW_CALL open(TModuleRecord *rec, const char *settings) { tm_open(rec, settings); }
+
+FW_EXPORT int32_t FW_CALL save(TModuleRecord *rec, char *buffer, int32_t size) {
+    return tm_save_settings(rec, buffer, size);
+}
+
+/* Key data in signed decimal: a release (bit 31) shows as a negative number. */
+FW_EXPORT void FW_CALL keyboard(TModuleRecord *rec, uint32_t key, int32_t keyData) {
+    tm_log(tm_of(rec), "keyboard %u %d", (unsigned)key, (int)keyData);
+}
+
+FW_EXPORT void FW_CALL finish(void) { tm_finish(); }
+
+TM_CHECK_EXPORT(init, FwInitFn);
+TM_CHECK_EXPORT(create, FwCreateFn);
+TM_CHECK_EXPORT(destroy, FwDestroyFn);
+TM_CHECK_EXPORT(action, FwActionFn);
+TM_CHECK_EXPORT(open, FwOpenFn);
+TM_CHECK_EXPORT(save, FwSaveFn);
+TM_CHECK_EXPORT(keyboard, FwKeyboardFn);
+TM_CHECK_EXPORT(finish, FwFinishFn);

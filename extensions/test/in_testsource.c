@@ -1,0 +1,39 @@
+/* A source with three outputs: every output sends all samples at the module's level. */
+#include "testmodule.h"
+
+FW_EXPORT int32_t FW_CALL init(char *buffer, int32_t size) {
+    return tm_init("ITest Source|Test", buffer, size);
+}
+
+FW_EXPORT TModuleRecord *FW_CALL create(void *panel) {
+    TestModule *m = tm_create(sizeof(TestModule), panel, "Test Source", 0, 3, "",
+                              "out a|out b|out c|");
+    return m ? &m->rec : NULL;
+}
+
+FW_EXPORT void FW_CALL destroy(TModuleRecord *rec) { tm_destroy(rec); }
+
+FW_EXPORT uint8_t FW_CALL action(TModuleRecord *rec, int32_t input, int32_t output,
+                                 const char *linkedInputs, const char *linkedOutputs,
+                                 FwValue *values) {
+    TestModule *m = tm_of(rec);
+    tm_fill(values, m->level);
+    tm_log_action(m, input, output, linkedInputs, linkedOutputs, values);
+    return 1;
+}
+
+FW_EXPORT void FW_CALL open(TModuleRecord *rec, const char *settings) { tm_open(rec, settings); }
+
+FW_EXPORT int32_t FW_CALL save(TModuleRecord *rec, char *buffer, int32_t size) {
+    return tm_save_level(rec, buffer, size);
+}
+
+FW_EXPORT void FW_CALL finish(void) { tm_finish(); }
+
+TM_CHECK_EXPORT(init, FwInitFn);
+TM_CHECK_EXPORT(create, FwCreateFn);
+TM_CHECK_EXPORT(destroy, FwDestroyFn);
+TM_CHECK_EXPORT(action, FwActionFn);
+TM_CHECK_EXPORT(open, FwOpenFn);
+TM_CHECK_EXPORT(save, FwSaveFn);
+TM_CHECK_EXPORT(finish, FwFinishFn);

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what building and testing Flarewave needs on Debian 12, when it is missing.
+set -euo pipefail
+
+packages=(cmake ninja-build g++ g++-multilib pkg-config qt6-base-dev libgl-dev
+          libluajit-5.1-dev libpugixml-dev libgtest-dev libgmock-dev libbenchmark-dev
+          xvfb xauth clang libclang-rt-14-dev)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+fi

@@ -1,0 +1,85 @@
+#pragma once
+// The program's settings: one object for the life of the program, kept in the registry key
+// Software\Flarewave and written back only when the object is destroyed.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/registry.h"
+
+namespace fw {
+
+class TFlarewaveSettings {
+public:
+    static constexpr const char* RegistryKeyPath = "Software\\Flarewave";
+    static constexpr int LayerCount = 10;
+
+    // Tag for an object that keeps its defaults and never touches a store.
+    struct NoRegistry {};
+
+    // The defaults, then the current user's store.
+    TFlarewaveSettings();
+    // The defaults, then the given store.
+    explicit TFlarewaveSettings(RegistryStore store);
+    explicit TFlarewaveSettings(NoRegistry);
+    // Saves to the store; a failure is reported on stderr.
+    ~TFlarewaveSettings();
+    TFlarewaveSettings(const TFlarewaveSettings&) = delete;
+    TFlarewaveSettings& operator=(const TFlarewaveSettings&) = delete;
+
+    // A value of the wrong type keeps its default and is reported; the others still load.
+    // Throws std::runtime_error when the store cannot be read at all.
+    void LoadFromRegistry();
+    // Throws std::runtime_error when the store cannot be written.
+    void SaveToRegistry();
+
+    // What loading reported, also written to stderr.
+    const std::vector<std::string>& Warnings() const { return warnings_; }
+
+    // Every stored field under its registry value name, in storage order (the layers last).
+    using FieldRef = std::variant<int32_t*, int16_t*, bool*>;
+    struct Field {
+        std::string name;
+        FieldRef ref;
+    };
+    std::vector<Field> Fields();
+
+    int32_t Interval = 10;        // ms between processing ticks
+    int32_t IntervalGraphics = 1; // least ms between two repaints of one pin's value
+    bool LaunchPulsetap = true;
+    bool ClosePulsetap = true;
+    bool LaunchUnibridge = true;
+    bool CloseUnibridge = true;
+    bool Splash = true;
+    bool StartMinimized = false;
+    bool MinimizeToSystemTray = false;
+    bool AlwaysOnTop = false;
+    bool ShowTooltips = false;
+    bool PaintUnpoweredLines = true;
+    bool PaintHighlightedLines = true;
+    bool VisualiseDataFlow = true;
+    bool VisualiseUsingAllPossibleShades = false;
+    int16_t DisplayValues = 512; // 0, 100, 128, 256 or 512
+    bool AlwaysFinishFades = false;
+    bool Lock = false;
+    bool ProgramManager = true;
+    bool SceneManager = true;
+    bool ToolBar = false;
+    bool StatusBar = true;
+    bool SmallPortQuery = false;
+    std::array<bool, LayerCount> ShowLayer{true, false, false, false, false,
+                                           false, false, false, false, false};
+
+private:
+    void ConvertLegacyValues(RegistryKey& key);
+    void Warn(std::string message);
+
+    std::optional<RegistryStore> store_;
+    std::vector<std::string> warnings_;
+};
+
+} // namespace fw

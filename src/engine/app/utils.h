@@ -1,0 +1,45 @@
+#pragma once
+// Value arrays, text splitting, bounded copies and the millisecond clock.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include <flarewave/module.h>
+
+namespace fw {
+
+class ClockSource;
+
+// The unit that travels over a link: 1024 levels from 0 to 5119.
+using ValueArray = std::array<FwValue, FW_VALUE_COUNT>;
+
+void FillValues(ValueArray& values, uint16_t value);
+
+// Rounded mean of entries first..last, counted from 1 and inclusive; halves go to the even
+// neighbour.
+int AverageValues(const ValueArray& values, int first, int last);
+
+// Splits text at the first separator: token gets what stands before it and text keeps what
+// follows. Without a separator the token takes the whole text and the text becomes empty.
+void NextToken(std::string& text, char separator, std::string& token);
+std::string NextToken(std::string& text, char separator);
+
+// Copies at most maxLength characters and a terminating zero; returns the characters copied.
+int StrToBuffer(const std::string& source, char* buffer, int maxLength);
+
+// "1" for true, "" for false.
+std::string BoolToFlag(bool value);
+
+// Reads the counter frequency that GetMilliseconds and the trace use.
+void QueryClockFrequency();
+// The frequency last read (0 until QueryClockFrequency, or after the counter failed).
+int64_t ClockFrequency();
+// The millisecond clock: the high-resolution counter while it works, else the tick count.
+int64_t GetMilliseconds();
+
+// Points the clock at another source (tests); null restores the system clock. Resets the
+// stored frequency, so QueryClockFrequency must run again.
+void SetClockSource(ClockSource* source);
+
+} // namespace fw

@@ -1,0 +1,78 @@
+#include "gui/app/application.h"
+
+#include <QApplication>
+
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/app/settings.h"
+#include "gui/app/formflarewave.h"
+#include "gui/app/splash.h"
+#include "platform/files.h"
+
+#ifndef _WIN32
+#include <QSocketNotifier>
+#include <csignal>
+#include <unistd.h>
+#endif
+
+namespace {
+
+#ifndef _WIN32
+// A terminate or interrupt signal closes the main window the normal way, so the settings
+// are written as at any other exit.
+int signalPipe[2] = {-1, -1};
+
+void OnTerminate(int) {
+    char byte = 1;
+    [[maybe_unused]] ssize_t written = write(signalPipe[1], &byte, 1);
+}
+
+void CloseOnTerminate(QWidget& window) {
+    if (pipe(signalPipe) != 0) return;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &window);
+    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
+        char byte;
+        [[maybe_unused]] ssize_t got = read(signalPipe[0], &byte, 1);
+        window.close();
+    });
+    struct sigaction action = {};
+    action.sa_handler = OnTerminate;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+#endif
+
+} // namespace
+
+int RunFlarewave(int argc, char** argv) {
+    fw::TFlarewaveSettings settings; // written back when it goes out of scope, also on failure
+    QApplication application(argc, argv);
+    std::vector<std::string> args(argv + 1, argv + argc);
+
+    std::unique_ptr<TformFlarewave> main;
+    {
+        std::unique_ptr<TformSplash> splash;
+        if (settings.Splash) {
+            splash = std::make_unique<TformSplash>();
+            splash->show();
+            splash->repaint();
+        }
+        QApplication::setApplicationName("Flarewave");
+        main = std::make_unique<TformFlarewave>(settings, fw::ExecutableFolder(), splash.get());
+        main->CreateForms();
+    } // the splash is freed here, also when creation fails
+
+#ifndef _WIN32
+    CloseOnTerminate(*main);
+#endif
+    // The manager windows stay open with the main window; the program ends with the main window.
+    QObject::connect(main.get(), &TformFlarewave::Closed, &application, &QCoreApplication::quit);
+    main->StartUp(args);
+    main->show();
+    int result = application.exec();
+    main.reset();
+    return result;
+}

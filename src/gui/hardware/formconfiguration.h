@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QDialog>
+
+class TformConfiguration : public QDialog {
+    Q_OBJECT
+public:
+    explicit TformConfiguration(QWidget* parent = nullptr);
+};

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QDialog>
+
+class TformDLOP : public QDialog {
+    Q_OBJECT
+public:
+    explicit TformDLOP(QWidget* parent = nullptr);
+};

@@ -1,0 +1,6 @@
+#include "gui/ui/formpastearray.h"
+
+TformPasteArray::TformPasteArray(QWidget* parent) : QDialog(parent) {
+    setObjectName("formPasteArray");
+    setWindowTitle("Paste Array");
+}

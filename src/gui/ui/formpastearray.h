@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QDialog>
+
+class TformPasteArray : public QDialog {
+    Q_OBJECT
+public:
+    explicit TformPasteArray(QWidget* parent = nullptr);
+};

@@ -1,0 +1,103 @@
+// The main window built from the test program folder: menus, popup sections, errors.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <memory>
+
+#include "engine/app/settings.h"
+#include "gui/app/formflarewave.h"
+#include "gui/app/statuspanels.h"
+#include "gui/desktop/desktopview.h"
+
+namespace {
+
+QStringList Texts(const QMenu* menu) {
+    QStringList texts;
+    for (QAction* action : menu->actions()) texts << (action->isSeparator() ? action->objectName() : action->text());
+    return texts;
+}
+
+QMenu* Submenu(const QMenu* menu, const QString& caption) {
+    for (QAction* action : menu->actions())
+        if (action->menu() && action->text() == caption) return action->menu();
+    return nullptr;
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        settings = std::make_unique<fw::TFlarewaveSettings>();
+        window = std::make_unique<TformFlarewave>(*settings, FW_TEST_PROGRAM_DIR "/", nullptr);
+        window->CreateForms();
+    }
+    QMenu* TopMenu(const char* name) { return window->menuBar()->findChild<QMenu*>(name); }
+
+    std::unique_ptr<fw::TFlarewaveSettings> settings;
+    std::unique_ptr<TformFlarewave> window;
+};
+
+TEST_F(MainWindowTest, CategoryMenusHoldTheTestModulesByGroup) {
+    QMenu* input = TopMenu("miInput");
+    QMenu* process = TopMenu("miProcess");
+    QMenu* output = TopMenu("miOutput");
+    ASSERT_TRUE(input && process && output);
+    EXPECT_EQ(input->title(), "&Input");
+    EXPECT_EQ(Texts(input), QStringList{"Test"});
+    EXPECT_EQ(Texts(Submenu(input, "Test")), (QStringList{"Host", "Keys", "Test Source"}));
+    EXPECT_EQ(Texts(Submenu(process, "Test")), (QStringList{"Pass Through", "Scene", "Settings"}));
+    EXPECT_EQ(Texts(Submenu(output, "Test")), QStringList{"Sink"});
+    for (QMenu* menu : {input, process, output}) EXPECT_TRUE(menu->menuAction()->isVisible());
+}
+
+TEST_F(MainWindowTest, FileMenusListComponentsDlopsAndLuaPlugins) {
+    EXPECT_EQ(Texts(TopMenu("miDLOP")), QStringList{"testdlop.dll"});
+    EXPECT_EQ(Texts(TopMenu("miComponents")), QStringList{"test_component.fwc"});
+    EXPECT_EQ(Texts(TopMenu("miLUA")), QStringList{"test_script.lua"});
+    EXPECT_EQ(TopMenu("miLUA")->title(), "L&UA");
+}
+
+TEST_F(MainWindowTest, PopupHasOneSectionPerCategoryBetweenItsSeparators) {
+    QMenu* popup = window->PopupMenu();
+    EXPECT_EQ(Texts(popup), (QStringList{"Test", "miInputEnd", "Test", "miProcessEnd", "Test", "miOutputEnd",
+                                         "Components", "DLOP", "LUA"}));
+    QList<QAction*> actions = popup->actions();
+    EXPECT_EQ(Texts(actions[0]->menu()), (QStringList{"Host", "Keys", "Test Source"}));
+    EXPECT_EQ(Texts(actions[2]->menu()), (QStringList{"Pass Through", "Scene", "Settings"}));
+    EXPECT_EQ(Texts(actions[4]->menu()), QStringList{"Sink"});
+    EXPECT_EQ(Texts(popup->findChild<QMenu*>("miPopupDLOP")), QStringList{"testdlop.dll"});
+    for (const char* name : {"miPopupComponents", "miPopupDLOP", "miPopupLUA"})
+        EXPECT_TRUE(popup->findChild<QMenu*>(name)->menuAction()->isVisible()) << name;
+}
+
+TEST_F(MainWindowTest, PlacingAModuleReportsInTheStatusBarAndShowsIt) {
+    settings->StatusBar = true;
+    window->miStatusBarClick(); // hide the bar: the error must bring it back
+    ASSERT_FALSE(settings->StatusBar);
+    QMenu* group = Submenu(TopMenu("miInput"), "Test");
+    group->actions().at(2)->trigger(); // Test Source
+    EXPECT_TRUE(settings->StatusBar);
+    EXPECT_FALSE(window->StatusPanels()->isHidden());
+    QString text = window->StatusPanels()->PanelText(0);
+    EXPECT_TRUE(text.startsWith("Exception: ")) << text.toStdString();
+    EXPECT_TRUE(text.contains("in_testsource.dll")) << text.toStdString();
+}
+
+TEST(MainWindowEmpty, EmptyProgramFolderHidesEveryExtensionMenu) {
+    QString folder = QDir::tempPath() + "/fw-gui-empty/";
+    QDir().mkpath(folder);
+    fw::TFlarewaveSettings settings;
+    TformFlarewave window(settings, folder.toStdString(), nullptr);
+    for (const char* name : {"miInput", "miProcess", "miOutput", "miComponents", "miDLOP", "miLUA"})
+        EXPECT_FALSE(window.menuBar()->findChild<QMenu*>(name)->menuAction()->isVisible()) << name;
+    QMenu* popup = window.PopupMenu();
+    EXPECT_EQ(Texts(popup), (QStringList{"miInputEnd", "miProcessEnd", "miOutputEnd", "Components", "DLOP", "LUA"}));
+    for (const char* name : {"miPopupComponents", "miPopupDLOP", "miPopupLUA"})
+        EXPECT_FALSE(popup->findChild<QMenu*>(name)->menuAction()->isVisible()) << name;
+}
+
+} // namespace
