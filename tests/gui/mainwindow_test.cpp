@@ -13,6 +13,7 @@
 #include "gui/app/formflarewave.h"
 #include "gui/app/statuspanels.h"
 #include "gui/desktop/desktopview.h"
+#include "gui/scenes/toolwindow.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ QMenu* Submenu(const QMenu* menu, const QString& caption) {
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        settings = std::make_unique<fw::TFlarewaveSettings>();
+        settings = std::make_unique<fw::TFlarewaveSettings>(fw::TFlarewaveSettings::NoRegistry{});
         window = std::make_unique<TformFlarewave>(*settings, FW_TEST_PROGRAM_DIR "/", nullptr);
         window->CreateForms();
     }
@@ -90,7 +91,7 @@ TEST_F(MainWindowTest, PlacingAModuleReportsInTheStatusBarAndShowsIt) {
 TEST(MainWindowEmpty, EmptyProgramFolderHidesEveryExtensionMenu) {
     QString folder = QDir::tempPath() + "/fw-gui-empty/";
     QDir().mkpath(folder);
-    fw::TFlarewaveSettings settings;
+    fw::TFlarewaveSettings settings{fw::TFlarewaveSettings::NoRegistry{}};
     TformFlarewave window(settings, folder.toStdString(), nullptr);
     for (const char* name : {"miInput", "miProcess", "miOutput", "miComponents", "miDLOP", "miLUA"})
         EXPECT_FALSE(window.menuBar()->findChild<QMenu*>(name)->menuAction()->isVisible()) << name;
@@ -98,6 +99,25 @@ TEST(MainWindowEmpty, EmptyProgramFolderHidesEveryExtensionMenu) {
     EXPECT_EQ(Texts(popup), (QStringList{"miInputEnd", "miProcessEnd", "miOutputEnd", "Components", "DLOP", "LUA"}));
     for (const char* name : {"miPopupComponents", "miPopupDLOP", "miPopupLUA"})
         EXPECT_FALSE(popup->findChild<QMenu*>(name)->menuAction()->isVisible()) << name;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, ClosingAManagerWindowSwitchesItOffButClosingTheProgramDoesNot) {
+    settings->ProgramManager = true;
+    settings->SceneManager = true;
+    window->StartUp({});
+    ASSERT_TRUE(window->ProgramManager()->isVisible());
+    window->ProgramManager()->close(); // as the window's close button does
+    EXPECT_FALSE(settings->ProgramManager);
+    EXPECT_FALSE(window->ProgramManager()->isVisible());
+    EXPECT_FALSE(window->findChild<QAction*>("miProgramManager")->isChecked());
+
+    window->show();
+    window->close();
+    EXPECT_TRUE(settings->SceneManager); // still shown at the next start
 }
 
 } // namespace
