@@ -26,6 +26,7 @@ ClockState& Clock() {
 void FillValues(ValueArray& values, uint16_t value) { values.fill(value); }
 
 int AverageValues(const ValueArray& values, int first, int last) {
+    if (first == 1 && last == FW_VALUE_COUNT) return MeanOf1024(values.data());
     int64_t sum = 0;
     for (int i = first; i <= last; ++i) sum += values[static_cast<size_t>(i - 1)];
     return static_cast<int>(std::nearbyint(static_cast<double>(sum) / (last - first + 1)));

@@ -20,6 +20,14 @@ void FillValues(ValueArray& values, uint16_t value);
 // neighbour.
 int AverageValues(const ValueArray& values, int first, int last);
 
+// The same over one whole array, in integer arithmetic (the processing pass shows it on pins).
+inline int MeanOf1024(const FwValue* values) {
+    uint32_t sum = 0;
+    for (int i = 0; i < FW_VALUE_COUNT; ++i) sum += values[i];
+    uint32_t mean = sum >> 10, rest = sum & 1023;
+    return static_cast<int>(mean + (rest > 512 || (rest == 512 && (mean & 1))));
+}
+
 // Splits text at the first separator: token gets what stands before it and text keeps what
 // follows. Without a separator the token takes the whole text and the text becomes empty.
 void NextToken(std::string& text, char separator, std::string& token);

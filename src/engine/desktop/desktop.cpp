@@ -1,0 +1,393 @@
+#include "engine/desktop/desktop.h"
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <unordered_set>
+
+#include "engine/app/errors.h"
+#include "engine/app/settings.h"
+
+namespace fw {
+namespace {
+
+template <typename T> void Erase(std::vector<T*>& list, const T* item) {
+    list.erase(std::remove(list.begin(), list.end(), item), list.end());
+}
+
+} // namespace
+
+THostContext::THostContext(TFlarewaveSettings& settings, const TCatalog& catalog)
+    : Settings(settings), Catalog(catalog) {
+    kinds_[ekModule] = &libraryKind_;
+}
+
+TDesktop::TDesktop(THostContext& host, IDesktopPort* port, TModule* owner)
+    : host_(host), port_(port ? port : &headless_), owner_(owner) {
+    ReservePass();
+}
+
+TDesktop::~TDesktop() { DestroyAll(); }
+
+TModule& TDesktop::AddModule(int top, bool visible, const std::string& id, const std::string& fileName, int left) {
+    TClockStop stop(host_.Clock);
+    // Only DLOPs are limited to one per desktop; other files need no search of the desktop.
+    const TExternal* entry = host_.Catalog.FindExternal(fileName);
+    TModule* same = entry && entry->Kind == ekDLOP ? FindModuleByFile(fileName) : nullptr;
+    if (same && same->Kind() == ekDLOP)
+        throw Exception("This desktop already contains a DLOP of type \"" + fileName + "\".\r\n" +
+                        "It is not possible to add multiple DLOPs of the same type to a desktop.");
+    TModule& module = TModule::Create(*this, id, fileName);
+    module.SetBounds(left, top);
+    module.SetVisible(visible);
+    return module;
+}
+
+TModule& TDesktop::AppendModule(std::unique_ptr<TModule> module) {
+    TModule& added = *module;
+    modules_.emplace(&added, std::move(module));
+    order_.push_back(&added);
+    ReservePass();
+    port_->ZOrderChanged();
+    return added;
+}
+
+void TDesktop::DestroyModule(TModule& module) {
+    auto it = modules_.find(&module);
+    if (it == modules_.end()) return;
+    if (ContextModule == &module) ContextModule = nullptr;
+    it->second.reset(); // takes its links down while it is still listed, as its neighbours expect
+    modules_.erase(it);
+    Erase(selection_, &module);
+    Erase(order_, &module);
+}
+
+void TDesktop::DestroyAll() {
+    // First to last, without shifting the list once per module: a module's destroy leaves no
+    // link to it behind, so the ones still to come never see a destroyed neighbour.
+    ContextModule = nullptr;
+    for (TModule* module : order_) modules_.erase(module);
+    order_.clear();
+    selection_.clear();
+}
+
+void TDesktop::Clear() {
+    port_->SetVisible(false);
+    try {
+        DestroyAll();
+    } catch (...) {
+        port_->SetVisible(true);
+        throw;
+    }
+    port_->SetVisible(true);
+}
+
+std::string TDesktop::NewModuleId() const {
+    // One generator for the run, seeded once.
+    static std::mt19937 generator{std::random_device{}()};
+    std::uniform_int_distribution<int> draw(0, 99999998);
+    for (;;) {
+        std::string id = std::to_string(draw(generator));
+        if (!FindModuleById(id)) return id;
+    }
+}
+
+TModule* TDesktop::FindModuleById(const std::string& id, const std::map<long long, std::string>* translation) const {
+    std::string wanted = id;
+    if (translation) {
+        try {
+            size_t used = 0;
+            long long number = std::stoll(id, &used);
+            auto it = translation->find(number);
+            if (it != translation->end()) wanted = it->second;
+        } catch (const std::exception&) {
+            // not a number: looked up as it stands
+        }
+    }
+    for (TModule* module : order_)
+        if (module->Id() == wanted) return module;
+    return nullptr;
+}
+
+TModule* TDesktop::FindModuleByFile(const std::string& fileName) const {
+    for (TModule* module : order_)
+        if (module->FileName() == fileName) return module;
+    return nullptr;
+}
+
+int TDesktop::IndexOfModule(const TModule& module) const {
+    auto it = std::find(order_.begin(), order_.end(), &module);
+    return it == order_.end() ? -1 : static_cast<int>(it - order_.begin());
+}
+
+void TDesktop::SelectionChanged(TModule& module) {
+    if (module.IsSelected()) {
+        if (std::find(selection_.begin(), selection_.end(), &module) == selection_.end()) selection_.push_back(&module);
+    } else {
+        Erase(selection_, &module);
+    }
+}
+
+void TDesktop::SelectAll(bool select) {
+    if (select) {
+        for (TModule* module : order_) module->SetSelected(module->IsVisible());
+    } else {
+        while (!selection_.empty()) selection_.front()->SetSelected(false);
+    }
+}
+
+TBounds TDesktop::SelectionBounds() const {
+    TBounds b;
+    if (selection_.empty()) return b;
+    int top = selection_.front()->Top, left = selection_.front()->Left, bottom = top, right = left;
+    for (TModule* m : selection_) {
+        top = std::min(top, m->Top);
+        left = std::min(left, m->Left);
+        bottom = std::max(bottom, m->Top + m->Height);
+        right = std::max(right, m->Left + m->Width);
+    }
+    return {top, left, bottom - top, right - left, true};
+}
+
+void TDesktop::SetSelectionVisible(bool visible) {
+    std::vector<TModule*> selected = selection_;
+    for (TModule* m : selected) m->SetVisible(visible);
+}
+
+void TDesktop::SetSelectionLayer(int layer) {
+    // A module that becomes hidden leaves the selection: step past only those that stay.
+    for (size_t i = 0; i < selection_.size();) {
+        TModule* m = selection_[i];
+        m->SetLayer(layer);
+        if (m->IsSelected()) ++i;
+    }
+    port_->LinksChanged();
+}
+
+void TDesktop::BringModuleToFront(TModule& module) {
+    Erase(order_, &module);
+    order_.push_back(&module);
+    port_->ZOrderChanged();
+}
+
+void TDesktop::SendModuleToBack(TModule& module) {
+    Erase(order_, &module);
+    order_.insert(order_.begin(), &module);
+    port_->ZOrderChanged();
+}
+
+void TDesktop::BringSelectionToFront() {
+    for (TModule* m : std::vector<TModule*>(selection_)) BringModuleToFront(*m);
+}
+
+void TDesktop::SendSelectionToBack() {
+    for (TModule* m : std::vector<TModule*>(selection_)) SendModuleToBack(*m);
+}
+
+TColor TDesktop::SelectionColor() const {
+    for (TModule* m : selection_)
+        if (m->GetColor() != clBtnFace) return m->GetColor();
+    return clBtnFace;
+}
+
+void TDesktop::SetSelectionColor(TColor color) {
+    for (TModule* m : selection_) m->SetColor(color);
+}
+
+void TDesktop::SetSelectionUsedForScene(bool used) {
+    for (TModule* m : selection_) m->SetUsedForScene(used);
+}
+
+void TDesktop::DeleteSelection(const std::function<void(TModule&)>& deleteModule) {
+    while (!selection_.empty()) {
+        TModule* first = selection_.front();
+        deleteModule(*first);
+        // A delete that left the module in place must not make this loop spin.
+        if (!selection_.empty() && selection_.front() == first) first->SetSelected(false);
+    }
+}
+
+void TDesktop::ApplyLayerVisibility() {
+    for (TModule* m : order_) m->SetLayer(m->Layer());
+    port_->LinksChanged();
+}
+
+void TDesktop::RefreshPins() {
+    for (TModule* m : order_) {
+        for (int n = 1; n <= m->InputCount(); ++n) m->Input(n).ResetPin();
+        for (int n = 1; n <= m->OutputCount(); ++n) m->Output(n).ResetPin();
+    }
+}
+
+void TDesktop::ForwardKey(uint32_t key, int32_t keyData) const {
+    for (TModule* m : order_) m->ForwardKey(key, keyData);
+}
+
+void TDesktop::ResumePaint() {
+    if (paintLock_ > 0) --paintLock_;
+    port_->LinksChanged();
+}
+
+bool TDesktop::CanLink(const TConnector& a, const TConnector& b) {
+    return a.IsOutput() != b.IsOutput() && &a.Owner() != &b.Owner();
+}
+
+void TDesktop::LinkByDrag(TConnector& dragged, TConnector& target) {
+    if (!CanLink(dragged, target)) return;
+    auto& output = static_cast<TOutput&>(dragged.IsOutput() ? dragged : target);
+    auto& input = static_cast<TInput&>(dragged.IsOutput() ? target : dragged);
+    TClockStop stop(host_.Clock);
+    input.Disconnect();
+    BreakLoops(input.Owner(), output.Owner());
+    output.Connect(&input.Owner(), input.Number());
+}
+
+void TDesktop::BreakLoops(TModule& m, TModule& t) {
+    // Walked with a list of its own: a chain may be far longer than the call stack allows.
+    std::vector<TModule*> pending{&m};
+    std::unordered_set<TModule*> seen{&m};
+    while (!pending.empty()) {
+        TModule* current = pending.back();
+        pending.pop_back();
+        for (int k = 1; k <= current->OutputCount(); ++k) {
+            TOutput& output = current->Output(k);
+            if (output.TargetModule() == &t)
+                output.Disconnect();
+            else if (output.IsLinked() && seen.insert(output.TargetModule()).second)
+                pending.push_back(output.TargetModule());
+        }
+    }
+}
+
+void TDesktop::Highlight(TOutput& output) {
+    if (highlighted_ == &output) return;
+    Unhighlight();
+    if (!output.IsLinked() || !host_.Settings.PaintHighlightedLines) return;
+    highlighted_ = &output;
+    output.SetBorderColor(clRed);
+    output.Target()->SetBorderColor(clRed);
+    port_->LinksChanged();
+}
+
+void TDesktop::Unhighlight() {
+    if (!highlighted_) return;
+    TOutput* output = highlighted_;
+    highlighted_ = nullptr;
+    output->SetBorderColor(clBlack);
+    if (TInput* input = output->Target()) input->SetBorderColor(clBlack);
+    port_->LinksChanged();
+}
+
+// ---- processing pass
+
+void TDesktop::ReservePass() {
+    // A delivery path visits each module once, a Lua module twice (its own zero feeds).
+    size_t frames = 2 * modules_.size() + 2;
+    if (frames_.size() < frames) frames_.resize(frames);
+    if (arrays_.size() < frames + 1) arrays_.resize(frames + 1);
+}
+
+void TDesktop::Process() {
+    showFlow_ = host_.Settings.VisualiseDataFlow && !host_.IsMinimized && !InsideComponent();
+    if (Trace) {
+        Trace->BeginTrace();
+        Trace->TraceLine("moduleAction(start)");
+    }
+    FwValue* scratch = arrays_[0].data();
+    for (size_t i = 0; i < order_.size(); ++i) {
+        TModule& m = *order_[i];
+        switch (m.Kind()) {
+        case ekComponent:
+            if (auto* inner = static_cast<TDesktop*>(m.Rec()->Data)) inner->Process();
+            break;
+        case ekComponentIn:
+            if (!m.Rec()->Data) {
+                std::memset(scratch, 0, sizeof(ValueArray));
+                Propagate(m, 0, scratch, true);
+            }
+            break;
+        default:
+            if (m.IsSource()) Propagate(m, 0, scratch, true);
+        }
+    }
+    if (Trace) {
+        Trace->TraceLine("moduleAction(end)");
+        Trace->EndTrace();
+    }
+}
+
+void TDesktop::Propagate(TModule& m, int n, FwValue* values, bool first) {
+    size_t base = depth_;
+    try {
+        PushFrame(m, n, values, first);
+        while (depth_ > base) StepFrame();
+    } catch (...) {
+        while (depth_ > base) frames_[--depth_].module->PathCount--;
+        throw;
+    }
+}
+
+void TDesktop::PushFrame(TModule& m, int n, FwValue* values, bool first) {
+    if (depth_ + 1 >= frames_.size())
+        throw Exception("The processing pass went deeper than the desktop has modules at \"" + m.GetTitle() + "\".");
+    Frame& f = frames_[depth_++];
+    f = {&m, values, n, 1, 0, n, 0};
+    ++m.PathCount;
+    if (first && m.Kind() == ekLua && m.InputCount() > 0) {
+        // Zero arrays first for the unlinked inputs between the arriving one and the next
+        // linked one below it, and above it when it is the highest linked input.
+        int highest = 1, below = 0;
+        for (int i = 1; i <= m.InputCount(); ++i)
+            if (m.Input(i).IsLinked()) {
+                highest = i;
+                if (i < n) below = i;
+            }
+        f.feedEnd = highest == n ? m.InputCount() : n - 1;
+        int start = below + 1 == n ? n + 1 : below + 1;
+        f.nextFeed = start <= f.feedEnd ? start : 0;
+    }
+}
+
+void TDesktop::StepFrame() {
+    Frame& f = frames_[depth_ - 1];
+    TModule& m = *f.module;
+    TModuleRecord* rec = m.Rec();
+
+    if (f.nextFeed) {
+        int b = f.nextFeed;
+        int next = b + 1 == f.feedSkip ? b + 2 : b + 1;
+        f.nextFeed = next <= f.feedEnd ? next : 0;
+        FwValue* zeros = arrays_[depth_].data();
+        std::memset(zeros, 0, sizeof(ValueArray));
+        PushFrame(m, b, zeros, false);
+        return;
+    }
+    if (m.OutputCount() == 0) {
+        m.Ops().action(rec, f.input, 0, m.InputLinks().c_str(), "", f.values);
+        --m.PathCount;
+        --depth_;
+        return;
+    }
+    if (f.nextOutput > m.OutputCount()) {
+        --m.PathCount;
+        --depth_;
+        return;
+    }
+    int k = f.nextOutput++;
+    FwValue* copy = arrays_[depth_].data();
+    std::memcpy(copy, f.values, sizeof(ValueArray));
+    if (!m.Ops().action(rec, f.input, k, m.InputLinks().c_str(), m.OutputLinks().c_str(), copy)) return;
+    TOutput& output = m.Output(k);
+    if (showFlow_) ShowLevel(output, copy);
+    // A module already on this delivery path closes a cycle of a stored desktop: stop there.
+    TModule* target = output.TargetModule();
+    if (target && target->PathCount == 0) PushFrame(*target, output.TargetInput(), copy, true);
+}
+
+void TDesktop::ShowLevel(TOutput& output, const FwValue* values) {
+    auto level = static_cast<uint16_t>(MeanOf1024(values));
+    output.SetLevel(level);
+    if (TInput* input = output.Target()) input->SetLevel(level);
+}
+
+} // namespace fw

@@ -1,0 +1,158 @@
+#pragma once
+// A desktop: the ordered modules and the selection, ids, layers, z-order, links, and the
+// processing pass that carries values through the graph.
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/app/catalog.h"
+#include "engine/app/utils.h"
+#include "engine/desktop/ports.h"
+#include "engine/module/module.h"
+
+namespace fw {
+
+class TFlarewaveSettings;
+
+// What every desktop of the program shares: settings, catalog, module kinds and the clock.
+class THostContext {
+public:
+    THostContext(TFlarewaveSettings& settings, const TCatalog& catalog);
+
+    TFlarewaveSettings& Settings;
+    const TCatalog& Catalog;
+    IClockControl* Clock = nullptr;
+    // While the application is minimized no pin shows the data flow.
+    bool IsMinimized = false;
+
+    IModuleKind* Kind(ExternalKind kind) const { return kinds_[kind]; }
+    void SetKind(ExternalKind kind, IModuleKind* binder) { kinds_[kind] = binder; }
+
+private:
+    TLibraryModuleKind libraryKind_;
+    std::array<IModuleKind*, 6> kinds_{};
+};
+
+struct TBounds {
+    int Top = 0, Left = 0, Height = 0, Width = 0;
+    bool Any = false;
+};
+
+class TDesktop {
+public:
+    // owner: the component module whose inner desktop this is, or null for the main desktop.
+    TDesktop(THostContext& host, IDesktopPort* port = nullptr, TModule* owner = nullptr);
+    ~TDesktop();
+    TDesktop(const TDesktop&) = delete;
+    TDesktop& operator=(const TDesktop&) = delete;
+
+    THostContext& Host() const { return host_; }
+    IDesktopPort& Port() const { return *port_; }
+    void SetPort(IDesktopPort* port) { port_ = port ? port : &headless_; }
+    TModule* OwnerModule() const { return owner_; }
+    bool InsideComponent() const { return owner_ != nullptr; }
+
+    const std::vector<TModule*>& Modules() const { return order_; }
+    const std::vector<TModule*>& Selection() const { return selection_; }
+
+    // The one way modules are added: refuses a second DLOP of one file, places the module.
+    TModule& AddModule(int top, bool visible, const std::string& id, const std::string& fileName, int left);
+    // Takes the module down in order (details, links, pins, destroy) and off the lists.
+    void DestroyModule(TModule& module);
+    // Destroys every module; the view is shown again even when a destroy fails.
+    void Clear();
+
+    std::string NewModuleId() const;
+    // translation maps ids read from pasted data to the ids their copies got.
+    TModule* FindModuleById(const std::string& id, const std::map<long long, std::string>* translation = nullptr) const;
+    TModule* FindModuleByFile(const std::string& fileName) const;
+    int IndexOfModule(const TModule& module) const;
+
+    void SelectAll(bool select);
+    TBounds SelectionBounds() const;
+    void SetSelectionVisible(bool visible);
+    void SetSelectionLayer(int layer);
+    void BringSelectionToFront();
+    void SendSelectionToBack();
+    void BringModuleToFront(TModule& module);
+    void SendModuleToBack(TModule& module);
+    TColor SelectionColor() const;
+    void SetSelectionColor(TColor color);
+    void SetSelectionUsedForScene(bool used);
+    // Deletes the selection one module at a time through deleteModule (the main window's
+    // DeleteModule, which also purges the module from the programs).
+    void DeleteSelection(const std::function<void(TModule&)>& deleteModule);
+    void ApplyLayerVisibility();
+    void RefreshPins();
+    void ForwardKey(uint32_t key, int32_t keyData) const;
+
+    // Link painting: nestable; resuming at 0 repaints the links.
+    void SuspendPaint() { ++paintLock_; }
+    void ResumePaint();
+    bool PaintSuspended() const { return paintLock_ > 0; }
+
+    // Links made with the mouse.
+    static bool CanLink(const TConnector& a, const TConnector& b);
+    // Drops one pin on another: links the output to the input, first removing the input's
+    // link and every link that would close a cycle. Other drops do nothing.
+    void LinkByDrag(TConnector& dragged, TConnector& target);
+    // Removes every link on a path from m that ends in t, so a new link from t to m closes no cycle.
+    void BreakLoops(TModule& m, TModule& t);
+
+    TOutput* HighlightedOutput() const { return highlighted_; }
+    void Highlight(TOutput& output);
+    void Unhighlight();
+
+    TModule* ContextModule = nullptr;
+    ITraceSink* Trace = nullptr;
+
+    // One processing pass: starts every source and carries its values down every link.
+    void Process();
+    // Delivers values at input n of m and works off everything that follows, depth-first.
+    void Propagate(TModule& m, int n, FwValue* values, bool first);
+
+    // For TModule.
+    TModule& AppendModule(std::unique_ptr<TModule> module);
+    void SelectionChanged(TModule& module);
+
+private:
+    struct Frame {
+        TModule* module;
+        FwValue* values;
+        int input;
+        int nextOutput;
+        int nextFeed; // next input to give a zero array before the arrival (0: none left)
+        int feedSkip; // the arriving input, which the zero feeds step over
+        int feedEnd;
+    };
+
+    void DestroyAll();
+    void ReservePass();
+    void PushFrame(TModule& m, int n, FwValue* values, bool first);
+    void StepFrame();
+    void ShowLevel(TOutput& output, const FwValue* values);
+    void ResetPaths();
+
+    THostContext& host_;
+    IDesktopPort headless_;
+    IDesktopPort* port_;
+    TModule* owner_;
+    std::unordered_map<TModule*, std::unique_ptr<TModule>> modules_; // owns them
+    std::vector<TModule*> order_;                   // Modules: z-order, pass order, saving order
+    std::vector<TModule*> selection_;
+    int paintLock_ = 0;
+    TOutput* highlighted_ = nullptr;
+
+    // Sized before the pass from the number of modules: one frame and one value array per depth.
+    std::vector<Frame> frames_;
+    std::vector<ValueArray> arrays_;
+    size_t depth_ = 0;
+    bool showFlow_ = false;
+};
+
+} // namespace fw

@@ -1,0 +1,71 @@
+#pragma once
+// What the engine asks of whoever shows a desktop: the GUI implements these, tests and the
+// command-line tool use the defaults, which show nothing.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace fw {
+
+class TModule;
+class TConnector;
+
+class IDesktopPort {
+public:
+    virtual ~IDesktopPort() = default;
+    // Makes the module's panel (hidden) and returns the handle its create() receives.
+    virtual void* CreatePanel(TModule&) { return nullptr; }
+    // The module is being taken down: drop every reference to it and its pins; the panel
+    // itself goes in DestroyPanel, after the module's destroy has run.
+    virtual void ModuleDestroying(TModule&) {}
+    virtual void DestroyPanel(TModule&) {}
+    // Geometry, visibility, title, colour, layer, selection or scene flag changed.
+    virtual void ModuleChanged(TModule&) {}
+    // The pin's colour, border or number changed.
+    virtual void PinChanged(TConnector&) {}
+    // The order of Modules changed: restack the panels.
+    virtual void ZOrderChanged() {}
+    // Links were made, removed or highlighted: repaint them.
+    virtual void LinksChanged() {}
+    virtual void SetVisible(bool) {}
+    // Width in pixels of a title in the title font.
+    virtual int TitleWidth(const std::string& title) { return static_cast<int>(title.size()) * 7; }
+    // Frees the details window that serves the module, if any (which hides its settings).
+    virtual void CloseDetails(TModule&) {}
+};
+
+// The processing clock as the desktop uses it: every change of the graph holds it stopped.
+class IClockControl {
+public:
+    virtual ~IClockControl() = default;
+    virtual void stopTimer() = 0;
+    virtual void startTimer() = 0;
+};
+
+// Keeps the clock stopped for a scope, also when the scope ends by an exception.
+class TClockStop {
+public:
+    explicit TClockStop(IClockControl* clock) : clock_(clock) {
+        if (clock_) clock_->stopTimer();
+    }
+    ~TClockStop() {
+        if (clock_) clock_->startTimer();
+    }
+    TClockStop(const TClockStop&) = delete;
+    TClockStop& operator=(const TClockStop&) = delete;
+
+private:
+    IClockControl* clock_;
+};
+
+// The trace of the processing pass, when the trace window is open.
+class ITraceSink {
+public:
+    virtual ~ITraceSink() = default;
+    virtual void BeginTrace() = 0;
+    virtual void TraceLine(const char* text) = 0;
+    virtual void EndTrace() = 0;
+};
+
+} // namespace fw

@@ -1,0 +1,228 @@
+#include "engine/module/module.h"
+
+#include <algorithm>
+
+#include "engine/app/errors.h"
+#include "engine/app/requests.h"
+#include "engine/app/settings.h"
+#include "engine/app/utils.h"
+#include "engine/desktop/desktop.h"
+
+namespace fw {
+namespace {
+
+std::string DependencyMessage(const std::string& fileName) {
+    return "This desktop depends on the \"" + fileName + "\" extension. Please\r\n"
+           "make sure it is available, restart the program and try again.";
+}
+
+// The names of a pin row, "a|b|c|", one per pin; missing names give empty hints.
+std::vector<std::string> PinNames(const char* names, int count) {
+    std::string text = names ? names : "";
+    std::vector<std::string> result;
+    for (int i = 0; i < count; ++i) result.push_back(NextToken(text, '|'));
+    return result;
+}
+
+} // namespace
+
+TModuleRecord* TLibraryModuleKind::Create(TModule& module, const TExternal& entry, void* panel, TModuleOps& ops) {
+    const DynamicLibrary& library = *entry.Library;
+    auto create = library.Function<FwCreateFn>("create");
+    ops.destroy = library.Function<FwDestroyFn>("destroy");
+    ops.action = library.Function<FwActionFn>("action");
+    ops.show = library.Function<FwShowFn>("show");
+    ops.hide = library.Function<FwHideFn>("hide");
+    ops.open = library.Function<FwOpenFn>("open");
+    ops.save = library.Function<FwSaveFn>("save");
+    ops.openscene = library.Function<FwOpenSceneFn>("openscene");
+    ops.savescene = library.Function<FwSaveSceneFn>("savescene");
+    ops.keyboard = library.Function<FwKeyboardFn>("keyboard");
+    // Scenes need both halves: a module with only one of them takes no part in scenes.
+    if (!ops.openscene || !ops.savescene) {
+        ops.openscene = nullptr;
+        ops.savescene = nullptr;
+    }
+
+    std::string missing;
+    for (auto [name, found] : {std::pair{"create", create != nullptr}, {"destroy", ops.destroy != nullptr},
+                               {"action", ops.action != nullptr}, {"open", ops.open != nullptr},
+                               {"save", ops.save != nullptr}})
+        if (!found) missing += std::string(missing.empty() ? "" : ", ") + name;
+    if (!missing.empty())
+        throw Exception("The module \"" + module.FileName() + "\" cannot be used: it does not export " + missing + ".");
+    return create(panel);
+}
+
+TModule::TModule(TDesktop& desktop, std::string id, std::string fileName)
+    : desktop_(desktop), id_(std::move(id)), fileName_(std::move(fileName)) {}
+
+TModule& TModule::Create(TDesktop& desktop, const std::string& id, const std::string& fileName) {
+    const TExternal* entry = desktop.Host().Catalog.FindExternal(fileName);
+    if (!entry) throw Exception(DependencyMessage(fileName));
+    std::unique_ptr<TModule> module(new TModule(desktop, id, fileName));
+    module->Build(*entry);
+    return desktop.AppendModule(std::move(module));
+}
+
+void TModule::Build(const TExternal& entry) {
+    kind_ = entry.Kind;
+    IModuleKind* kind = desktop_.Host().Kind(kind_);
+    if (!kind)
+        throw Exception("\"" + fileName_ + "\" cannot be placed: modules of the kind \"" +
+                        ExternalKindName(kind_) + "\" are not available in this version.");
+    panel_ = desktop_.Port().CreatePanel(*this);
+    try {
+        rec_ = kind->Create(*this, entry, panel_, ops_);
+        CheckRecord();
+    } catch (...) {
+        // Nothing half-made stays behind: the record goes back to its module, the panel away.
+        if (rec_ && ops_.destroy) ops_.destroy(rec_);
+        rec_ = nullptr;
+        desktop_.Port().DestroyPanel(*this);
+        throw;
+    }
+    FillHostCallbacks(*rec_);
+    title_ = Name();
+    BuildPins();
+    Arrange();
+    built_ = true;
+}
+
+void TModule::CheckRecord() const {
+    std::string problem;
+    if (!rec_)
+        problem = "it made no module record";
+    else if (rec_->InputCount < 0 || rec_->InputCount > FW_MAX_PINS || rec_->OutputCount < 0 ||
+             rec_->OutputCount > FW_MAX_PINS)
+        problem = "it asks for " + std::to_string(rec_->InputCount) + " inputs and " +
+                  std::to_string(rec_->OutputCount) + " outputs, and a module has at most " +
+                  std::to_string(FW_MAX_PINS) + " of each";
+    else if (rec_->HasSettings && (!ops_.show || !ops_.hide))
+        problem = "it has settings but does not export show and hide";
+    if (!problem.empty()) throw Exception("The module \"" + fileName_ + "\" cannot be used: " + problem + ".");
+}
+
+void TModule::BuildPins() {
+    const TModuleRecord& rec = *rec_;
+    layout_.TitleTop = rec.TitleTop < 0 ? 8 : rec.TitleTop;
+    int bottom;
+    if (rec.InputCount > 0) {
+        if (rec.TitleTop == -1) layout_.TitleTop += 24;
+        int top = rec.InputsTop < 0 ? 8 : rec.InputsTop;
+        std::vector<std::string> names = PinNames(rec.InputNames, rec.InputCount);
+        for (int n = 1; n <= rec.InputCount; ++n) {
+            auto& pin = inputs_.emplace_back(std::make_unique<TInput>(*this, n, names[static_cast<size_t>(n - 1)]));
+            pin->Left = (n - 1) * 24 + 8;
+            pin->Top = top;
+        }
+    }
+    if (rec.OutputCount < 1) {
+        bottom = layout_.TitleTop + 24;
+    } else {
+        int top = rec.OutputsTop < 0 ? layout_.TitleTop + 24 : rec.OutputsTop;
+        std::vector<std::string> names = PinNames(rec.OutputNames, rec.OutputCount);
+        for (int n = 1; n <= rec.OutputCount; ++n)
+            outputs_.emplace_back(std::make_unique<TOutput>(*this, n, names[static_cast<size_t>(n - 1)]))->Top = top;
+        bottom = top + 24;
+    }
+    Height = std::max(bottom, static_cast<int>(rec.Height));
+    layout_.MarkerTop = Height - MarkerSize - 1;
+}
+
+TModule::~TModule() {
+    if (!built_) return; // Build has already taken back what it made
+    desktop_.Port().CloseDetails(*this);
+    desktop_.Port().ModuleDestroying(*this);
+    if (desktop_.HighlightedOutput() && &desktop_.HighlightedOutput()->Owner() == this) desktop_.Unhighlight();
+    for (auto& input : inputs_) input->Disconnect();
+    inputs_.clear();
+    for (auto& output : outputs_) output->Disconnect();
+    outputs_.clear();
+    if (rec_ && ops_.destroy) ops_.destroy(rec_);
+    rec_ = nullptr;
+    desktop_.Port().DestroyPanel(*this);
+}
+
+void TModule::UpdateInputLinks() {
+    inputLinks_.clear();
+    for (auto& input : inputs_) inputLinks_ += input->IsLinked() ? "1|" : "|";
+}
+
+void TModule::UpdateOutputLinks() {
+    outputLinks_.clear();
+    for (auto& output : outputs_) outputLinks_ += output->IsLinked() ? "1|" : "|";
+}
+
+void TModule::SetTitle(const std::string& title) {
+    title_ = title;
+    Changed();
+}
+
+void TModule::Rename(const std::string& answer) {
+    SetTitle(answer.empty() ? Name() : answer);
+    Arrange();
+}
+
+void TModule::SetColor(TColor color) {
+    color_ = color;
+    Changed();
+}
+
+void TModule::SetLayer(int layer) {
+    layer_ = std::clamp(layer, 0, TFlarewaveSettings::LayerCount - 1);
+    SetVisible(desktop_.Host().Settings.ShowLayer[static_cast<size_t>(layer_)]);
+    Changed();
+}
+
+void TModule::SetVisible(bool visible) {
+    visible_ = visible;
+    if (!visible_ && selected_) SetSelected(false);
+    Changed();
+    desktop_.Port().LinksChanged();
+}
+
+void TModule::SetSelected(bool selected) {
+    if (selected == selected_) return;
+    selected_ = selected;
+    desktop_.SelectionChanged(*this);
+    Changed();
+}
+
+void TModule::SetUsedForScene(bool used) {
+    if (!TakesPartInScenes()) return;
+    usedForScene_ = used;
+    Changed();
+}
+
+void TModule::SetBounds(int left, int top) {
+    Left = left;
+    Top = top;
+    Changed();
+    desktop_.Port().LinksChanged();
+}
+
+void TModule::Arrange() {
+    int titleWidth = desktop_.Port().TitleWidth(title_);
+    int pins = std::max(InputCount(), OutputCount());
+    int w = std::max(rec_->Width, 0);
+    w = std::max(w, pins * 24 + 9);
+    w = std::max(w, (titleWidth + 7) / 8 * 8 + 16);
+    Width = w;
+    layout_.TitleLeft = 1;
+    layout_.TitleWidth = w - 2;
+    int n = OutputCount();
+    for (int k = 1; k <= n; ++k) Output(k).Left = (k - 1) * 24 + w - n * 24 - 1;
+    layout_.MarkerLeft = w - MarkerSize - 1;
+    layout_.StripWidth = w - 2;
+    layout_.SettingsLeft = w - 11;
+    Changed();
+}
+
+void TModule::ForwardKey(uint32_t key, int32_t keyData) const {
+    if (ops_.keyboard) ops_.keyboard(rec_, key, keyData);
+}
+
+void TModule::Changed() const { desktop_.Port().ModuleChanged(const_cast<TModule&>(*this)); }
+
+} // namespace fw

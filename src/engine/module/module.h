@@ -1,0 +1,156 @@
+#pragma once
+// One module instance on a desktop: its identity, its record and operations, its pins, and the
+// geometry of its panel.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <flarewave/module.h>
+
+#include "engine/app/catalog.h"
+#include "engine/module/color.h"
+#include "engine/module/pins.h"
+
+namespace fw {
+
+class TDesktop;
+
+// The operations of one instance, bound by its kind when the module is made.
+struct TModuleOps {
+    FwDestroyFn destroy = nullptr;
+    FwActionFn action = nullptr;
+    FwShowFn show = nullptr;
+    FwHideFn hide = nullptr;
+    FwOpenFn open = nullptr;
+    FwSaveFn save = nullptr;
+    FwOpenSceneFn openscene = nullptr;
+    FwSaveSceneFn savescene = nullptr;
+    FwKeyboardFn keyboard = nullptr;
+};
+
+// A kind of module (plug-in library, component, Lua script, DLOP, ...): binds the operations
+// of a new instance and makes its record. Throws fw::Exception when it cannot.
+class IModuleKind {
+public:
+    virtual ~IModuleKind() = default;
+    virtual TModuleRecord* Create(TModule& module, const TExternal& entry, void* panel, TModuleOps& ops) = 0;
+};
+
+// Where the panel's parts sit, worked out by Arrange.
+struct TModuleLayout {
+    int TitleLeft = 1, TitleTop = 8, TitleWidth = 0;
+    int StripWidth = 0;
+    int MarkerLeft = 0, MarkerTop = 0;
+    int SettingsLeft = 0;
+};
+
+class TModule {
+public:
+    static constexpr int MarkerSize = 5;
+    static constexpr int SettingsButtonWidth = 10;
+
+    // Makes the module of that catalogued file on the desktop, hidden; appends it to Modules.
+    static TModule& Create(TDesktop& desktop, const std::string& id, const std::string& fileName);
+    ~TModule();
+    TModule(const TModule&) = delete;
+    TModule& operator=(const TModule&) = delete;
+
+    TDesktop& Desktop() const { return desktop_; }
+    TModuleRecord* Rec() const { return rec_; }
+    const TModuleOps& Ops() const { return ops_; }
+    const std::string& FileName() const { return fileName_; }
+    ExternalKind Kind() const { return kind_; }
+    const std::string& Id() const { return id_; }
+    void SetId(std::string id) { id_ = std::move(id); }
+    // The record's name: the initial title, and the one an empty rename restores.
+    std::string Name() const { return rec_ && rec_->Name ? rec_->Name : ""; }
+
+    int InputCount() const { return static_cast<int>(inputs_.size()); }
+    int OutputCount() const { return static_cast<int>(outputs_.size()); }
+    TInput& Input(int n) { return *inputs_[static_cast<size_t>(n - 1)]; }   // from 1
+    TOutput& Output(int n) { return *outputs_[static_cast<size_t>(n - 1)]; } // from 1
+    const std::string& InputLinks() const { return inputLinks_; }
+    const std::string& OutputLinks() const { return outputLinks_; }
+    void UpdateInputLinks();
+    void UpdateOutputLinks();
+
+    // Title: SetTitle does not re-layout; callers Arrange afterwards.
+    const std::string& GetTitle() const { return title_; }
+    void SetTitle(const std::string& title);
+    // The rename command's answer: an empty answer restores the record's name.
+    void Rename(const std::string& answer);
+    TColor TitleColor() const { return layer_ < 1 ? TitleBlue : clGray; }
+
+    TColor GetColor() const { return color_; }
+    void SetColor(TColor color);
+
+    int Layer() const { return layer_; }
+    // Stores the layer (clamped to 0..9) and shows the module exactly when its layer is shown.
+    void SetLayer(int layer);
+    std::string LayerText() const { return layer_ < 1 ? "" : std::to_string(layer_); }
+
+    bool IsSelected() const { return selected_; }
+    void SetSelected(bool selected);
+
+    bool TakesPartInScenes() const { return ops_.openscene != nullptr; }
+    bool IsUsedForScene() const { return usedForScene_; }
+    void SetUsedForScene(bool used);
+    bool ExcludeFromFadeTime = false;
+    bool HasSettings() const { return rec_ && rec_->HasSettings; }
+
+    bool IsSource() const { return InputCount() == 0 && OutputCount() >= 1; }
+
+    // Panel geometry, in desktop client coordinates.
+    int Left = 0, Top = 0, Width = 0, Height = 0;
+    bool IsVisible() const { return visible_; }
+    void SetVisible(bool visible);
+    void SetBounds(int left, int top);
+    const TModuleLayout& Layout() const { return layout_; }
+    void Arrange();
+
+    // Key presses for modules that export keyboard.
+    void ForwardKey(uint32_t key, int32_t keyData) const;
+
+    // Deliveries of the running pass that have this module on their path (cycle guard).
+    int PathCount = 0;
+
+    // The GUI's panel for this module, if any.
+    void* PanelHandle() const { return panel_; }
+
+private:
+    TModule(TDesktop& desktop, std::string id, std::string fileName);
+    void Build(const TExternal& entry);
+    void CheckRecord() const;
+    void BuildPins();
+    void Changed() const;
+
+    TDesktop& desktop_;
+    std::string id_;
+    std::string fileName_;
+    ExternalKind kind_ = ekModule;
+    TModuleRecord* rec_ = nullptr;
+    TModuleOps ops_;
+    void* panel_ = nullptr;
+
+    std::string title_;
+    std::string inputLinks_;
+    std::string outputLinks_;
+    std::vector<std::unique_ptr<TInput>> inputs_;
+    std::vector<std::unique_ptr<TOutput>> outputs_;
+    TColor color_ = clBtnFace;
+    int layer_ = 0;
+    bool selected_ = false;
+    bool usedForScene_ = false;
+    bool visible_ = false;
+    bool built_ = false;
+    TModuleLayout layout_;
+};
+
+// The kind that drives plug-in libraries through their exports.
+class TLibraryModuleKind final : public IModuleKind {
+public:
+    TModuleRecord* Create(TModule& module, const TExternal& entry, void* panel, TModuleOps& ops) override;
+};
+
+} // namespace fw

@@ -1,0 +1,111 @@
+#pragma once
+// Pins: the state a pin shows (level, number, colours) and the links between outputs and inputs.
+
+#include <cstdint>
+#include <string>
+
+#include "engine/module/color.h"
+
+namespace fw {
+
+class TModule;
+class TOutput;
+
+class TConnector {
+public:
+    static constexpr int Size = 17;
+
+    TConnector(TModule& owner, int number, std::string hint, TColor idle, TColor active);
+    virtual ~TConnector() = default;
+    TConnector(const TConnector&) = delete;
+    TConnector& operator=(const TConnector&) = delete;
+
+    TModule& Owner() const { return owner_; }
+    int Number() const { return number_; }
+    const std::string& Hint() const { return hint_; }
+    virtual bool IsOutput() const = 0;
+    virtual bool IsLinked() const = 0;
+
+    // Shows a level, at most once per graphics interval.
+    void SetLevel(uint16_t level);
+    // Back to the idle look: idle colour, no number.
+    void ResetPin();
+    void SetBorderColor(TColor color);
+
+    // The look of the pin.
+    TColor FillColor() const { return fill_; }
+    TColor BorderColor() const { return border_; }
+    const std::string& PinText() const { return pinText_; }
+    uint16_t Level() const { return level_; }
+    TColor IdleColor() const { return idle_; }
+    TColor ActiveColor() const { return active_; }
+    // The number's colour on the pin: the idle colour on a darker fill, else black.
+    TColor TextColor() const { return fill_ < idle_ ? idle_ : clBlack; }
+
+    // Where the pin sits on its module's panel.
+    int Left = 0;
+    int Top = 0;
+
+    // The status-bar texts while the pointer is over the pin: direction and number.
+    virtual std::string StatusText() const = 0;
+
+    // Removes this pin's link (an input: the link that feeds it).
+    virtual void Disconnect() = 0;
+
+protected:
+    void Refresh();
+    void ApplyLook(TColor fill, std::string text);
+
+    TModule& owner_;
+    int number_;
+    std::string hint_;
+    TColor idle_;
+    TColor active_;
+    TColor fill_;
+    TColor border_ = clBlack;
+    std::string pinText_;
+    int64_t lastUpdate_ = 0;
+    uint16_t level_ = 0;
+};
+
+class TInput : public TConnector {
+public:
+    TInput(TModule& owner, int number, std::string hint);
+    bool IsOutput() const override { return false; }
+    bool IsLinked() const override { return source_ != nullptr; }
+    TOutput* Source() const { return source_; }
+    std::string StatusText() const override { return "in " + std::to_string(number_); }
+    void Disconnect() override;
+
+private:
+    friend class TOutput;
+    TOutput* source_ = nullptr;
+};
+
+class TOutput : public TConnector {
+public:
+    TOutput(TModule& owner, int number, std::string hint);
+    bool IsOutput() const override { return true; }
+    bool IsLinked() const override { return target_ != nullptr; }
+    TModule* TargetModule() const { return target_; }
+    int TargetInput() const { return targetInput_; }
+    // The input this output feeds, or null.
+    TInput* Target() const;
+    std::string StatusText() const override { return "out " + std::to_string(number_); }
+
+    // Links this output to input n of module; its present link goes first. A link that already
+    // feeds that input is left to the caller (dragging removes it first).
+    void Connect(TModule* module, int n);
+    void Disconnect() override;
+
+private:
+    TModule* target_ = nullptr;
+    int targetInput_ = 0;
+};
+
+// Display scales for the pin numbers: 512, 256 (DMX), 128 (MIDI), 100 (%); others show none.
+std::string ScaledLevelText(int displayValues, uint16_t level);
+// The fill colour for a level: shades of the active colour, or active / idle.
+TColor LevelColor(bool shades, uint16_t level, TColor idle, TColor active);
+
+} // namespace fw

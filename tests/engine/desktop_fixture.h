@@ -1,0 +1,114 @@
+#pragma once
+// A desktop over the test program folder, with probe modules whose behaviour a test sets.
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/app/catalog.h"
+#include "engine/app/settings.h"
+#include "engine/desktop/desktop.h"
+#include "platform/dynlib.h"
+
+namespace fwtest {
+
+// The call log of a test extension, read through the library the host loaded.
+class ExtensionLog {
+public:
+    explicit ExtensionLog(const std::string& path) : lib_(fw::DynamicLibrary::Open(path)) {
+        if (!lib_) ADD_FAILURE() << "cannot load " << path;
+        Reset();
+    }
+    std::vector<std::string> Lines() const {
+        auto log = lib_->Function<int (*)(char*, int)>("fwtest_log");
+        int length = log(nullptr, 0);
+        std::string text(static_cast<size_t>(length) + 1, '\0');
+        log(text.data(), length + 1);
+        text.resize(static_cast<size_t>(length));
+        std::vector<std::string> lines;
+        for (size_t start = 0; start < text.size();) {
+            size_t end = text.find('\n', start);
+            lines.push_back(text.substr(start, end - start));
+            start = end + 1;
+        }
+        return lines;
+    }
+    // Only the lines that start with prefix.
+    std::vector<std::string> Lines(const std::string& prefix) const {
+        std::vector<std::string> all = Lines(), kept;
+        for (auto& line : all)
+            if (line.rfind(prefix, 0) == 0) kept.push_back(line);
+        return kept;
+    }
+    void Reset() const { lib_->Function<void (*)()>("fwtest_reset")(); }
+
+private:
+    std::unique_ptr<fw::DynamicLibrary> lib_;
+};
+
+// A module made in the test: pin counts and action chosen per instance.
+struct ProbeSpec {
+    int inputs = 1;
+    int outputs = 1;
+    std::string name = "Probe";
+    int width = -1, height = -1, inputsTop = -1, titleTop = -1, outputsTop = -1;
+    bool nullRecord = false;
+    // in, out, values: the result says whether the values go on.
+    std::function<uint8_t(int, int, FwValue*)> action;
+};
+
+class ProbeKind : public fw::IModuleKind {
+public:
+    std::deque<ProbeSpec> next; // the spec of each module to make, in order
+    std::vector<std::string> destroyed;
+
+    TModuleRecord* Create(fw::TModule&, const fw::TExternal&, void* panel, fw::TModuleOps& ops) override;
+};
+
+// A port that measures titles at 7 pixels a character and counts what it was told.
+struct CountingPort : fw::IDesktopPort {
+    int pinChanges = 0;
+    int panelsMade = 0;
+    int panelsDestroyed = 0;
+    int fixedTitleWidth = -1;
+    void* CreatePanel(fw::TModule&) override {
+        ++panelsMade;
+        return this;
+    }
+    void DestroyPanel(fw::TModule&) override { ++panelsDestroyed; }
+    void PinChanged(fw::TConnector&) override { ++pinChanges; }
+    int TitleWidth(const std::string& title) override {
+        return fixedTitleWidth >= 0 ? fixedTitleWidth : static_cast<int>(title.size()) * 7;
+    }
+};
+
+class DesktopTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+
+    // Adds a module of that file, visible, with its own id; opens it with settings when given.
+    fw::TModule& Add(const std::string& file, const char* settings = nullptr);
+    // Adds a probe (on the pseudo file out_compout.dll) or, with lua, a Lua-kind probe.
+    fw::TModule& AddProbe(ProbeSpec spec, bool lua = false);
+    static void Link(fw::TModule& from, int output, fw::TModule& to, int input) {
+        from.Output(output).Connect(&to, input);
+    }
+    static std::string ModulePath(const std::string& file);
+
+    static fw::TCatalog* catalog;
+    fw::TFlarewaveSettings settings{fw::TFlarewaveSettings::NoRegistry{}};
+    std::unique_ptr<fw::THostContext> host;
+    ProbeKind probes;
+    ProbeKind luaProbes;
+    CountingPort port;
+    std::unique_ptr<fw::TDesktop> desktop;
+    int nextId = 1;
+};
+
+} // namespace fwtest
