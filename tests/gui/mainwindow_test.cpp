@@ -75,17 +75,16 @@ TEST_F(MainWindowTest, PopupHasOneSectionPerCategoryBetweenItsSeparators) {
         EXPECT_TRUE(popup->findChild<QMenu*>(name)->menuAction()->isVisible()) << name;
 }
 
-TEST_F(MainWindowTest, PlacingAModuleReportsInTheStatusBarAndShowsIt) {
+TEST_F(MainWindowTest, AnErrorGoesToTheStatusBarAndShowsIt) {
     settings->StatusBar = true;
     window->miStatusBarClick(); // hide the bar: the error must bring it back
     ASSERT_FALSE(settings->StatusBar);
-    QMenu* group = Submenu(TopMenu("miInput"), "Test");
-    group->actions().at(2)->trigger(); // Test Source
+    TopMenu("miDLOP")->actions().at(0)->trigger(); // DLOP modules cannot be made yet
     EXPECT_TRUE(settings->StatusBar);
     EXPECT_FALSE(window->StatusPanels()->isHidden());
     QString text = window->StatusPanels()->PanelText(0);
     EXPECT_TRUE(text.startsWith("Exception: ")) << text.toStdString();
-    EXPECT_TRUE(text.contains("in_testsource.dll")) << text.toStdString();
+    EXPECT_TRUE(text.contains("testdlop.dll")) << text.toStdString();
 }
 
 TEST(MainWindowEmpty, EmptyProgramFolderHidesEveryExtensionMenu) {

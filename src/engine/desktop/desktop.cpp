@@ -30,7 +30,7 @@ TDesktop::TDesktop(THostContext& host, IDesktopPort* port, TModule* owner)
 TDesktop::~TDesktop() { DestroyAll(); }
 
 TModule& TDesktop::AddModule(int top, bool visible, const std::string& id, const std::string& fileName, int left) {
-    TClockStop stop(host_.Clock);
+    TStoppedClock stop(host_.Clock);
     // Only DLOPs are limited to one per desktop; other files need no search of the desktop.
     const TExternal* entry = host_.Catalog.FindExternal(fileName);
     TModule* same = entry && entry->Kind == ekDLOP ? FindModuleByFile(fileName) : nullptr;
@@ -236,7 +236,7 @@ void TDesktop::LinkByDrag(TConnector& dragged, TConnector& target) {
     if (!CanLink(dragged, target)) return;
     auto& output = static_cast<TOutput&>(dragged.IsOutput() ? dragged : target);
     auto& input = static_cast<TInput&>(dragged.IsOutput() ? target : dragged);
-    TClockStop stop(host_.Clock);
+    TStoppedClock stop(host_.Clock);
     input.Disconnect();
     BreakLoops(input.Owner(), output.Owner());
     output.Connect(&input.Owner(), input.Number());

@@ -44,16 +44,16 @@ public:
 };
 
 // Keeps the clock stopped for a scope, also when the scope ends by an exception.
-class TClockStop {
+class TStoppedClock {
 public:
-    explicit TClockStop(IClockControl* clock) : clock_(clock) {
+    explicit TStoppedClock(IClockControl* clock) : clock_(clock) {
         if (clock_) clock_->stopTimer();
     }
-    ~TClockStop() {
+    ~TStoppedClock() {
         if (clock_) clock_->startTimer();
     }
-    TClockStop(const TClockStop&) = delete;
-    TClockStop& operator=(const TClockStop&) = delete;
+    TStoppedClock(const TStoppedClock&) = delete;
+    TStoppedClock& operator=(const TStoppedClock&) = delete;
 
 private:
     IClockControl* clock_;

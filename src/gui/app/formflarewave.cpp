@@ -1,13 +1,20 @@
 #include "gui/app/formflarewave.h"
 
 #include <QCloseEvent>
+#include <QColorDialog>
+#include <QCursor>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QTimer>
 
 #include "engine/app/commandline.h"
 #include "engine/app/errors.h"
 #include "engine/app/settings.h"
 #include "engine/app/utils.h"
+#include "engine/desktop/desktop.h"
+#include "engine/module/module.h"
+#include "gui/app/formtrace.h"
 #include "gui/app/statuspanels.h"
 #include "gui/desktop/desktopview.h"
 #include "gui/hardware/formconfiguration.h"
@@ -36,11 +43,18 @@ TformFlarewave::TformFlarewave(fw::TFlarewaveSettings& settings, const std::stri
     setWindowTitle("Flarewave");
 
     desktop_ = new TDesktopView(this);
+    desktop_->SetHost(this);
     setCentralWidget(desktop_);
     statusBar_ = new TStatusPanels(this);
     setStatusBar(statusBar_);
     CreateMainMenu();
     CreatePopupMenu();
+    CreateContextMenu();
+
+    host_ = std::make_unique<fw::THostContext>(settings_, *catalog_);
+    host_->Clock = this;
+    engineDesktop_ = std::make_unique<fw::TDesktop>(*host_, desktop_);
+    desktop_->SetDesktop(engineDesktop_.get());
 
     catalog_->Discover(progress);
     FillExtensionMenus();
@@ -50,9 +64,35 @@ TformFlarewave::TformFlarewave(fw::TFlarewaveSettings& settings, const std::stri
     ApplyLoadedSetting([this] { miStatusBarClick(); });
     fw::QueryClockFrequency();
     ReportCatalogOverflow();
+
+    tLoad_ = new QTimer(this);
+    tLoad_->setObjectName("tLoad");
+    tLoad_->setSingleShot(true);
+    connect(tLoad_, &QTimer::timeout, this, [this] { RunCommand([this] { ticks_->LoadTimerFired(); }); });
+    ticks_ = std::make_unique<fw::TTickService>([this] { engineDesktop_->Process(); },
+                                                [this] { return settings_.Interval; }, *this,
+                                                [](const std::string&) {});
+    clock_ = std::make_unique<fw::TProcessingClock>(*this, [this] { ticks_->ProcessTick(); },
+                                                    [this] { return settings_.Interval; });
+    // The show goes on: an error in a tick is shown and the clock keeps running.
+    clock_->SetErrorReporter([this](const std::exception& error) { ShowException(error); });
+    clock_->startTimer();
 }
 
-TformFlarewave::~TformFlarewave() = default;
+TformFlarewave::~TformFlarewave() {
+    clock_.reset(); // no tick may run into the parts below
+    engineDesktop_.reset();
+}
+
+void TformFlarewave::WakeMainThread() {
+    QMetaObject::invokeMethod(this, [this] { clock_->RunPendingTick(); }, Qt::QueuedConnection);
+}
+
+void TformFlarewave::Arm(int intervalMs) { tLoad_->start(intervalMs); }
+
+void TformFlarewave::stopTimer() { clock_->stopTimer(); }
+
+void TformFlarewave::startTimer() { clock_->startTimer(); }
 
 QMenu* TformFlarewave::AddTopMenu(const char* name, const char* caption) {
     QMenu* menu = menuBar()->addMenu(caption);
@@ -65,6 +105,8 @@ void TformFlarewave::CreateMainMenu() {
     QMenu* file = AddTopMenu("miFile", "&File");
     QAction* exit = file->addAction("E&xit", this, &QWidget::close);
     exit->setObjectName("miExit");
+
+    CreateEditMenu();
 
     QMenu* view = AddTopMenu("miView", "&View");
     miProgramManager_ = view->addAction("&Program Manager", QKeySequence(Qt::Key_F5), this,
@@ -87,9 +129,87 @@ void TformFlarewave::CreateMainMenu() {
     miDLOP_ = AddTopMenu("miDLOP", "&DLOP");
     miLUA_ = AddTopMenu("miLUA", "L&UA");
 
+    QMenu* tools = AddTopMenu("miTools", "&Tools");
+    miPause_ = tools->addAction("&Pause", QKeySequence(Qt::Key_F10), this,
+                                [this] { RunCommand([this] { miPauseClick(); }); });
+    miPause_->setObjectName("miPause");
+    miPause_->setCheckable(true);
+
     QMenu* help = AddTopMenu("miHelp", "&Help");
     QAction* about = help->addAction("&About...", this, [this] { formAbout_->exec(); });
     about->setObjectName("miAbout");
+    menuItemTrace_ = help->addAction("Show Trace", this, [this] { RunCommand([this] { menuItemTraceClick(); }); });
+    menuItemTrace_->setObjectName("menuItemTrace");
+    menuItemTrace_->setCheckable(true);
+    menuItemTrace_->setVisible(false);
+}
+
+QMenu* TformFlarewave::AddLayerMenu(QMenu* parent, const char* namePrefix, std::vector<QAction*>& items) {
+    QMenu* layers = parent->addMenu("Set Layer");
+    for (int layer = 0; layer < fw::TFlarewaveSettings::LayerCount; ++layer) {
+        QString caption = layer == 0 ? "&0 (default)" : QString("&%1").arg(layer);
+        QAction* item = layers->addAction(caption, this, [this, layer] {
+            RunCommand([this, layer] { SetSelectionLayer(layer); });
+        });
+        item->setObjectName(QString("%1%2").arg(namePrefix).arg(layer));
+        item->setCheckable(true);
+        items.push_back(item);
+    }
+    return layers;
+}
+
+void TformFlarewave::CreateEditMenu() {
+    QMenu* edit = AddTopMenu("miEdit", "&Edit");
+    QAction* del = edit->addAction("&Delete", QKeySequence(Qt::Key_Delete), this,
+                                   [this] { RunCommand([this] { miDeleteClick(); }); });
+    del->setObjectName("miDelete");
+    edit->addSeparator();
+    QAction* front = edit->addAction("Bring to &front", this, [this] {
+        RunCommand([this] { engineDesktop_->BringSelectionToFront(); });
+    });
+    front->setObjectName("miBringToFront");
+    QAction* back = edit->addAction("Send to &back", this, [this] {
+        RunCommand([this] { engineDesktop_->SendSelectionToBack(); });
+    });
+    back->setObjectName("miSendToBack");
+    AddLayerMenu(edit, "menuItemSetLayer", editLayerItems_);
+    for (QAction* item : editLayerItems_) item->setCheckable(false);
+    edit->addSeparator();
+    QAction* all = edit->addAction("Se&lect All", QKeySequence(Qt::CTRL | Qt::Key_A), this,
+                                   [this] { RunCommand([this] { miSelectAllClick(); }); });
+    all->setObjectName("miSelectAll");
+}
+
+void TformFlarewave::CreateContextMenu() {
+    pmContext_ = new QMenu(this);
+    pmContext_->setObjectName("pmContext");
+    // Scenes and programs come with their own windows; until then these two stay disabled.
+    miContextExclude_ = pmContext_->addAction("&Exclude Module From Fade Time");
+    miContextExclude_->setObjectName("miContextExcludeModuleFromFadeTime");
+    miContextExclude_->setCheckable(true);
+    connect(miContextExclude_, &QAction::triggered, this, [this](bool checked) {
+        if (fw::TModule* m = engineDesktop_->ContextModule) m->ExcludeFromFadeTime = checked;
+    });
+    miContextApplyToAll_ = pmContext_->addAction("Apply to &All Scenes in Current Program");
+    miContextApplyToAll_->setObjectName("miContextApplytoAllScenesinCurrentProgram");
+    miContextApplyToAll_->setEnabled(false);
+    QAction* color = pmContext_->addAction("Set &Module Color", this, [this] {
+        RunCommand([this] { miContextSetModuleColorClick(); });
+    });
+    color->setObjectName("miContextSetModuleColor");
+    pmContext_->addSeparator();
+    QAction* del = pmContext_->addAction("&Delete", this, [this] { RunCommand([this] { miDeleteClick(); }); });
+    del->setObjectName("miContextDelete");
+    pmContext_->addSeparator();
+    QAction* front = pmContext_->addAction("Bring to &front", this, [this] {
+        RunCommand([this] { engineDesktop_->BringSelectionToFront(); });
+    });
+    front->setObjectName("miContextBringToFront");
+    QAction* back = pmContext_->addAction("Send to &back", this, [this] {
+        RunCommand([this] { engineDesktop_->SendSelectionToBack(); });
+    });
+    back->setObjectName("miContextSendToBack");
+    AddLayerMenu(pmContext_, "menuItemContextSetLayer", contextLayerItems_);
 }
 
 void TformFlarewave::CreatePopupMenu() {
@@ -107,7 +227,7 @@ void TformFlarewave::CreatePopupMenu() {
     miPopupDLOP_->setObjectName("miPopupDLOP");
     miPopupLUA_ = pmPopup_->addMenu("LUA");
     miPopupLUA_->setObjectName("miPopupLUA");
-    desktop_->SetPopupMenu(pmPopup_);
+
 }
 
 QAction* TformFlarewave::AddModuleAction(QMenu* menu, const fw::TMenuEntry& entry, bool fromPopup) {
@@ -190,6 +310,13 @@ void TformFlarewave::StartUp(const std::vector<std::string>& args) {
 }
 
 void TformFlarewave::NewDesktop() {
+    fw::TStoppedClock stop(this);
+    engineDesktop_->SuspendPaint();
+    struct Resume {
+        fw::TDesktop& d;
+        ~Resume() { d.ResumePaint(); }
+    } resume{*engineDesktop_};
+    engineDesktop_->Clear();
     currentFile_.clear();
     setWindowTitle("Flarewave");
 }
@@ -210,8 +337,105 @@ void TformFlarewave::ShowException(const std::exception& error) {
 
 void TformFlarewave::miModuleClick(int external, bool fromPopup) {
     const fw::TExternal& entry = catalog_->External(external);
-    (void)fromPopup;
-    throw fw::Exception("\"" + entry.FileName + "\" cannot be placed: this version has no module host yet.");
+    std::string id = engineDesktop_->NewModuleId();
+    if (fromPopup) {
+        QPoint at = desktop_->PopupPoint();
+        engineDesktop_->AddModule(at.y(), true, id, entry.FileName, at.x());
+        return;
+    }
+    // From the main menu the module follows the mouse, hidden, until it is dropped.
+    fw::TModule& module = engineDesktop_->AddModule(10, false, id, entry.FileName, 300);
+    if (module.Kind() == fw::ekDLOP) activateWindow();
+    desktop_->BeginModuleDrag(module, QPoint(0, 0));
+}
+
+void TformFlarewave::miPauseClick() {
+    clock_->TogglePause();
+    miPause_->setChecked(clock_->Paused());
+}
+
+void TformFlarewave::menuItemTraceClick() {
+    menuItemTrace_->setChecked(!menuItemTrace_->isChecked());
+    if (formTrace_) {
+        statusBar_->SetPanelText(0, "");
+        engineDesktop_->Trace = nullptr;
+        formTrace_->deleteLater();
+        formTrace_ = nullptr;
+    }
+    if (!menuItemTrace_->isChecked()) return;
+    formTrace_ = new TformTrace(
+        this, [this](const QString& text) { statusBar_->SetPanelText(0, text); },
+        [this] { QTimer::singleShot(0, this, [this] { RunCommand([this] { menuItemTraceClick(); }); }); });
+    engineDesktop_->Trace = formTrace_;
+    formTrace_->show();
+}
+
+bool TformFlarewave::Locked() const { return settings_.Lock; }
+
+void TformFlarewave::ShowPinStatus(const fw::TConnector* pin) {
+    if (!pin) {
+        for (int panel : {2, 3, 4}) statusBar_->SetPanelText(panel, "");
+        return;
+    }
+    statusBar_->SetPanelText(3, Local(pin->Hint()));
+    statusBar_->SetPanelText(4, Local(pin->Owner().Name()).trimmed());
+    statusBar_->SetPanelText(2, QString::fromStdString(pin->StatusText()));
+}
+
+void TformFlarewave::OpenContextMenu(fw::TModule& module, const QPoint& globalPos) {
+    bool scenes = module.TakesPartInScenes();
+    miContextExclude_->setVisible(scenes);
+    miContextApplyToAll_->setVisible(scenes);
+    miContextExclude_->setChecked(module.ExcludeFromFadeTime);
+    for (QAction* item : contextLayerItems_) item->setChecked(false);
+    for (fw::TModule* selected : engineDesktop_->Selection())
+        contextLayerItems_[static_cast<size_t>(selected->Layer())]->setChecked(true);
+    pmContext_->popup(globalPos);
+}
+
+void TformFlarewave::OpenPopupMenu(const QPoint& globalPos) { pmPopup_->popup(globalPos); }
+
+void TformFlarewave::SettingsClicked(fw::TModule& module) {
+    throw fw::Exception("The settings of \"" + module.GetTitle() + "\" cannot be opened: this version has no details window yet.");
+}
+
+void TformFlarewave::DeleteModule(fw::TModule& module) {
+    fw::TStoppedClock stop(this);
+    engineDesktop_->SuspendPaint();
+    struct Resume {
+        fw::TDesktop& d;
+        ~Resume() { d.ResumePaint(); }
+    } resume{*engineDesktop_};
+    engineDesktop_->DestroyModule(module);
+}
+
+void TformFlarewave::miDeleteClick() {
+    if (settings_.Lock || engineDesktop_->Selection().empty()) return;
+    auto answer = QMessageBox::question(this, "Confirmation",
+                                        "This will permanently delete all selected modules.\r\n"
+                                        "All programs will also be saved.\r\n"
+                                        "Are you sure?");
+    if (answer != QMessageBox::Yes) return;
+    engineDesktop_->DeleteSelection([this](fw::TModule& m) { DeleteModule(m); });
+}
+
+void TformFlarewave::miSelectAllClick() {
+    if (!settings_.Lock) engineDesktop_->SelectAll(true);
+}
+
+void TformFlarewave::SetSelectionLayer(int layer) {
+    if (!settings_.Lock) engineDesktop_->SetSelectionLayer(layer);
+}
+
+void TformFlarewave::miContextSetModuleColorClick() {
+    QColorDialog dialog(this);
+    fw::TColor start = engineDesktop_->SelectionColor();
+    QColor face = palette().color(QPalette::Button);
+    dialog.setCustomColor(0, face);
+    dialog.setCurrentColor(start == fw::clBtnFace ? face : QColor(fw::RedOf(start), fw::GreenOf(start), fw::BlueOf(start)));
+    if (dialog.exec() != QDialog::Accepted) return;
+    QColor chosen = dialog.selectedColor();
+    engineDesktop_->SetSelectionColor(fw::Rgb(chosen.red(), chosen.green(), chosen.blue()));
 }
 
 void TformFlarewave::miStatusBarClick() {
@@ -237,8 +461,12 @@ void TformFlarewave::miSceneManagerClick() {
 
 void TformFlarewave::closeEvent(QCloseEvent* event) {
     closing_ = true;
-    // The desktop is emptied first, so every module's destroy runs before its library's finish.
-    NewDesktop();
+    // The clock stops for good; the desktop is emptied first, so every module's destroy runs
+    // before its library's finish.
+    clock_->stopTimer();
+    engineDesktop_->SuspendPaint();
+    engineDesktop_->Clear();
+    currentFile_.clear();
     catalog_->UnloadLibraries();
     QMainWindow::closeEvent(event);
     emit Closed();

@@ -9,9 +9,16 @@
 #include <string>
 
 #include "engine/app/catalog.h"
+#include "engine/app/clock.h"
+#include "engine/app/tick.h"
+#include "engine/desktop/ports.h"
+#include "gui/desktop/desktophost.h"
 
 namespace fw {
 class TFlarewaveSettings;
+class THostContext;
+class TDesktop;
+class TModule;
 }
 
 class QAction;
@@ -24,8 +31,14 @@ class TformSceneManager;
 class TformConfiguration;
 class TformPasteArray;
 class TformDLOP;
+class TformTrace;
+class QTimer;
 
-class TformFlarewave : public QMainWindow {
+class TformFlarewave : public QMainWindow,
+                       public IDesktopHost,
+                       public fw::IMainThreadWaker,
+                       public fw::IClockControl,
+                       public fw::ILoadTimer {
     Q_OBJECT
 public:
     // Scans the extensions of programFolder into the catalog and the menus, reporting to
@@ -40,10 +53,34 @@ public:
     void StartUp(const std::vector<std::string>& args);
 
     // Runs a command; an error it raises is shown in the status bar.
-    void RunCommand(const std::function<void()>& command);
+    void RunCommand(const std::function<void()>& command) override;
     void ShowException(const std::exception& error);
 
     void miModuleClick(int external, bool fromPopup);
+    void miPauseClick();
+    void menuItemTraceClick();
+    void miDeleteClick();
+    void miSelectAllClick();
+    void SetSelectionLayer(int layer);
+    void miContextSetModuleColorClick();
+    // Deletes one module (scenes and programs lose it too once they exist).
+    void DeleteModule(fw::TModule& module);
+
+    // The processing clock.
+    void stopTimer() override;
+    void startTimer() override;
+    fw::TProcessingClock& Clock() const { return *clock_; }
+    fw::TTickService& Ticks() const { return *ticks_; }
+    fw::TDesktop& EngineDesktop() const { return *engineDesktop_; }
+    TformTrace* Trace() const { return formTrace_; }
+    QMenu* ContextMenu() const { return pmContext_; }
+
+    // IDesktopHost
+    bool Locked() const override;
+    void ShowPinStatus(const fw::TConnector* pin) override;
+    void OpenContextMenu(fw::TModule& module, const QPoint& globalPos) override;
+    void OpenPopupMenu(const QPoint& globalPos) override;
+    void SettingsClicked(fw::TModule& module) override;
     void miStatusBarClick();
     void miProgramManagerClick();
     void miSceneManagerClick();
@@ -64,7 +101,15 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // fw::IMainThreadWaker: the clock thread asks for the pending tick.
+    void WakeMainThread() override;
+    // fw::ILoadTimer
+    void Arm(int intervalMs) override;
+
     void CreateMainMenu();
+    void CreateEditMenu();
+    void CreateContextMenu();
+    QMenu* AddLayerMenu(QMenu* parent, const char* namePrefix, std::vector<QAction*>& items);
     void CreatePopupMenu();
     void FillExtensionMenus();
     QMenu* AddTopMenu(const char* name, const char* caption);
@@ -76,6 +121,11 @@ private:
 
     fw::TFlarewaveSettings& settings_;
     std::unique_ptr<fw::TCatalog> catalog_;
+    std::unique_ptr<fw::THostContext> host_;
+    std::unique_ptr<fw::TDesktop> engineDesktop_;
+    std::unique_ptr<fw::TProcessingClock> clock_;
+    std::unique_ptr<fw::TTickService> ticks_;
+    QTimer* tLoad_ = nullptr;
     std::string currentFile_;
     bool closing_ = false;
 
@@ -97,6 +147,14 @@ private:
     QAction* miStatusBar_ = nullptr;
     QAction* miProgramManager_ = nullptr;
     QAction* miSceneManager_ = nullptr;
+    QAction* miPause_ = nullptr;
+    QAction* menuItemTrace_ = nullptr;
+    QMenu* pmContext_ = nullptr;
+    QAction* miContextExclude_ = nullptr;
+    QAction* miContextApplyToAll_ = nullptr;
+    std::vector<QAction*> contextLayerItems_;
+    std::vector<QAction*> editLayerItems_;
+    TformTrace* formTrace_ = nullptr;
 
     TformAbout* formAbout_ = nullptr;
     TformProgramManager* formProgramManager_ = nullptr;

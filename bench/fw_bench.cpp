@@ -1,0 +1,156 @@
+// The processing pass against its floor: a module hop copies one value array, so a hop is
+// measured in units of a plain 2048-byte copy. Chains of lean pass-through plug-ins run with
+// the data-flow display off and on (every pin repainted at every change).
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "engine/app/catalog.h"
+#include "engine/app/settings.h"
+#include "engine/app/utils.h"
+#include "engine/desktop/desktop.h"
+
+// Counts heap allocations, so a benchmark fails when the pass allocates.
+namespace {
+std::atomic<uint64_t> allocations{0};
+}
+
+// Out of line: inlined, the compiler pairs new with free() and warns of a mismatch.
+[[gnu::noinline]] void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+const fw::TCatalog& Catalog() {
+    static const std::unique_ptr<fw::TCatalog> catalog = [] {
+        auto c = std::make_unique<fw::TCatalog>(FW_BENCH_PROGRAM_DIR "/");
+        c->Discover();
+        return c;
+    }();
+    return *catalog;
+}
+
+using CallsFn = uint64_t (*)();
+
+// Calls of the pass-through's action so far.
+uint64_t PassCalls() {
+    const fw::TExternal* entry = Catalog().FindExternal("p_benchpass.dll");
+    return entry->Library->Function<CallsFn>("bench_calls")();
+}
+
+// A source with `chains` outputs, each feeding a chain of `length` pass-through modules,
+// on a desktop with the default (headless) port.
+class Graph {
+public:
+    Graph(bool flow, int chains, int length)
+        : settings_(fw::TFlarewaveSettings::NoRegistry{}), host_(settings_, Catalog()), desktop_(host_) {
+        settings_.VisualiseDataFlow = flow;
+        settings_.IntervalGraphics = 1;
+        settings_.DisplayValues = 512;
+        int id = 0;
+        fw::TModule& source = Add(chains == 1 ? "in_benchsource.dll" : "in_benchfan.dll", id);
+        for (int k = 1; k <= chains; ++k) {
+            fw::TModule* from = &source;
+            int output = k;
+            for (int i = 0; i < length; ++i) {
+                fw::TModule& next = Add("p_benchpass.dll", id);
+                from->Output(output).Connect(&next, 1);
+                from = &next;
+                output = 1;
+            }
+            ends_.push_back(from);
+        }
+    }
+
+    fw::TDesktop& Desktop() { return desktop_; }
+    // The last module of every chain.
+    const std::vector<fw::TModule*>& Ends() const { return ends_; }
+
+private:
+    fw::TModule& Add(const std::string& file, int& id) {
+        if (!Catalog().FindExternal(file)) throw std::runtime_error(file + " is not in " FW_BENCH_PROGRAM_DIR);
+        return desktop_.AddModule(10, true, std::to_string(++id), file, 10);
+    }
+
+    fw::TFlarewaveSettings settings_;
+    fw::THostContext host_;
+    fw::TDesktop desktop_;
+    std::vector<fw::TModule*> ends_;
+};
+
+void BM_copy_2048(benchmark::State& state) {
+    alignas(64) fw::ValueArray from, to;
+    fw::FillValues(from, 2560);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(from.data());
+        std::memcpy(to.data(), from.data(), sizeof from);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(sizeof from));
+}
+
+void RunGraph(benchmark::State& state, bool flow, int chains, int length) {
+    Graph graph(flow, chains, length);
+    fw::TDesktop& desktop = graph.Desktop();
+    desktop.Process(); // touches the pool once before the timing
+    const int64_t hops = int64_t{chains} * length;
+
+    uint64_t calls = PassCalls();
+    uint64_t allocated = allocations.load();
+    for (auto _ : state) desktop.Process();
+    allocated = allocations.load() - allocated;
+    calls = PassCalls() - calls;
+
+    if (calls != static_cast<uint64_t>(state.iterations() * hops)) {
+        state.SkipWithError("the pass did not run every hop");
+        return;
+    }
+    if (allocated) {
+        state.SkipWithError("the pass allocated on the heap");
+        return;
+    }
+    if (flow) {
+        // The display really ran: the pin at the end of every chain shows the new level.
+        std::vector<uint16_t> before;
+        for (fw::TModule* end : graph.Ends()) before.push_back(end->Input(1).Level());
+        desktop.Process();
+        for (size_t i = 0; i < before.size(); ++i) {
+            const fw::TInput& pin = graph.Ends()[i]->Input(1);
+            if (pin.Level() == before[i] || pin.PinText() != fw::ScaledLevelText(512, pin.Level())) {
+                state.SkipWithError("the pins did not follow the level");
+                return;
+            }
+        }
+    }
+    // Inverted rate over hops x iterations gives seconds per hop; counting hops in units of
+    // 1e-9 turns that into nanoseconds.
+    state.counters["ns_per_hop"] = benchmark::Counter(static_cast<double>(hops) * 1e-9,
+                                                      benchmark::Counter::kIsIterationInvariantRate |
+                                                          benchmark::Counter::kInvert);
+}
+
+void BM_chain_1000_flow_off(benchmark::State& state) { RunGraph(state, false, 1, 1000); }
+void BM_chain_1000_flow_on(benchmark::State& state) { RunGraph(state, true, 1, 1000); }
+void BM_fan_8x125_flow_off(benchmark::State& state) { RunGraph(state, false, 8, 125); }
+void BM_fan_8x125_flow_on(benchmark::State& state) { RunGraph(state, true, 8, 125); }
+
+} // namespace
+
+BENCHMARK(BM_copy_2048);
+BENCHMARK(BM_chain_1000_flow_off);
+BENCHMARK(BM_chain_1000_flow_on);
+BENCHMARK(BM_fan_8x125_flow_off);
+BENCHMARK(BM_fan_8x125_flow_on);
