@@ -27,6 +27,7 @@ public:
     TFlarewaveSettings& Settings;
     const TCatalog& Catalog;
     IClockControl* Clock = nullptr;
+    IUserPrompts* Prompts = nullptr; // null: messages go to stderr, questions are declined
     // While the application is minimized no pin shows the data flow.
     bool IsMinimized = false;
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace fw {
 
@@ -33,6 +34,17 @@ public:
     virtual int TitleWidth(const std::string& title) { return static_cast<int>(title.size()) * 7; }
     // Frees the details window that serves the module, if any (which hides its settings).
     virtual void CloseDetails(TModule&) {}
+};
+
+// Messages and questions for the user: message boxes in the window, stderr in the tool.
+class IUserPrompts {
+public:
+    virtual ~IUserPrompts() = default;
+    // A message box with an OK button, captioned for example "Error".
+    virtual void ShowMessage(const std::string& caption, const std::string& text) = 0;
+    // The DLOP replacement dialog over the catalogued DLOPs: false when it was not closed with
+    // OK (or the list is empty), else the chosen file name.
+    virtual bool PickDlop(const std::vector<std::string>& dlops, std::string& chosen) = 0;
 };
 
 // The processing clock as the desktop uses it: every change of the graph holds it stopped.

@@ -219,6 +219,24 @@ void TModule::Arrange() {
     Changed();
 }
 
+namespace {
+
+std::string SaveText(FwSaveFn save, TModuleRecord* rec) {
+    if (!save) return std::string();
+    std::string text(FW_BUFFER_SIZE, '\0');
+    int32_t length = save(rec, text.data(), FW_BUFFER_SIZE);
+    text.resize(static_cast<size_t>(std::clamp<int32_t>(length, 0, FW_BUFFER_SIZE)));
+    return text;
+}
+
+} // namespace
+
+std::string TModule::SaveSettings() const { return SaveText(ops_.save, rec_); }
+
+std::string TModule::SaveScene() const { return SaveText(ops_.savescene, rec_); }
+
+void TModule::OpenSettings(const std::string& settings) const { ops_.open(rec_, settings.c_str()); }
+
 void TModule::ForwardKey(uint32_t key, int32_t keyData) const {
     if (ops_.keyboard) ops_.keyboard(rec_, key, keyData);
 }

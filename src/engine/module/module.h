@@ -109,6 +109,12 @@ public:
     const TModuleLayout& Layout() const { return layout_; }
     void Arrange();
 
+    // The settings text from save, and scene data from savescene (empty without it); a module
+    // that reports more than the buffer holds is cut to the buffer.
+    std::string SaveSettings() const;
+    std::string SaveScene() const;
+    void OpenSettings(const std::string& settings) const;
+
     // Key presses for modules that export keyboard.
     void ForwardKey(uint32_t key, int32_t keyData) const;
 
