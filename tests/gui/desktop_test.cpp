@@ -11,7 +11,10 @@
 
 #include <memory>
 
+#include <QLineEdit>
+
 #include "engine/app/settings.h"
+#include "platform/dynlib.h"
 #include "engine/desktop/desktop.h"
 #include "engine/module/module.h"
 #include "gui/app/formflarewave.h"
@@ -226,6 +229,30 @@ TEST_F(DesktopGuiTest, TheTraceWindowReportsEachPass) {
     window->menuItemTraceClick(); // the item itself is hidden
     EXPECT_EQ(window->Trace(), nullptr);
     EXPECT_EQ(window->StatusPanels()->PanelText(0), "");
+}
+
+TEST_F(DesktopGuiTest, KeysReachModulesUnlessTypedIntoAnEditField) {
+    auto library = fw::DynamicLibrary::Open(FW_TEST_PROGRAM_DIR "/module/in_testkeys.dll");
+    ASSERT_NE(library, nullptr);
+    auto log = library->Function<int (*)(char*, int)>("fwtest_log");
+    library->Function<void (*)()>("fwtest_reset")();
+    Place("Input", "Keys", QPoint(20, 20));
+    auto text = [&] {
+        std::string s(4096, '\0');
+        s.resize(static_cast<size_t>(log(s.data(), 4096)));
+        return s;
+    };
+    Canvas()->setFocus();
+    QTest::keyClick(Canvas(), Qt::Key_A);
+    std::string calls = text();
+    EXPECT_NE(calls.find("keyboard 65 1"), std::string::npos) << calls;    // press: repeat count 1
+    EXPECT_NE(calls.find("keyboard 65 -1073741823"), std::string::npos) << calls; // release: bits 31 and 30
+    library->Function<void (*)()>("fwtest_reset")();
+    QLineEdit edit(window.get());
+    edit.show();
+    edit.setFocus();
+    QTest::keyClick(&edit, Qt::Key_B);
+    EXPECT_EQ(text().find("keyboard"), std::string::npos);
 }
 
 } // namespace

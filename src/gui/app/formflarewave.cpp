@@ -1,7 +1,9 @@
 #include "gui/app/formflarewave.h"
 
 #include <QCloseEvent>
+#include <QApplication>
 #include <QColorDialog>
+#include <QKeyEvent>
 #include <QCursor>
 #include <QMenu>
 #include <QMenuBar>
@@ -15,6 +17,7 @@
 #include "engine/desktop/desktop.h"
 #include "engine/module/module.h"
 #include "gui/app/formtrace.h"
+#include "gui/app/keys.h"
 #include "gui/app/statuspanels.h"
 #include "gui/desktop/desktopview.h"
 #include "gui/hardware/formconfiguration.h"
@@ -77,6 +80,7 @@ TformFlarewave::TformFlarewave(fw::TFlarewaveSettings& settings, const std::stri
     // The show goes on: an error in a tick is shown and the clock keeps running.
     clock_->SetErrorReporter([this](const std::exception& error) { ShowException(error); });
     clock_->startTimer();
+    qApp->installEventFilter(this);
 }
 
 TformFlarewave::~TformFlarewave() {
@@ -457,6 +461,26 @@ void TformFlarewave::miProgramManagerClick() {
 void TformFlarewave::miSceneManagerClick() {
     settings_.SceneManager = !settings_.SceneManager;
     ApplyManagerWindow(miSceneManager_, formSceneManager_, settings_.SceneManager);
+}
+
+bool TformFlarewave::eventFilter(QObject* watched, QEvent* event) {
+    bool press = event->type() == QEvent::KeyPress, release = event->type() == QEvent::KeyRelease;
+    if ((press || release) && watched->isWidgetType()) {
+        // A key event travels up the parents: take it once, where it was first delivered.
+        QWidget* focus = QApplication::focusWidget();
+        auto* widget = static_cast<QWidget*>(watched);
+        bool first = focus ? widget == focus : widget->isWindow();
+        if (first && !KeepsKeysToItself(focus)) {
+            TModuleKey key = TranslateKey(*static_cast<QKeyEvent*>(event), release);
+            if (key.key) RunCommand([&] { engineDesktop_->ForwardKey(key.key, key.keyData); });
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TformFlarewave::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::WindowStateChange) host_->IsMinimized = isMinimized();
+    QMainWindow::changeEvent(event);
 }
 
 void TformFlarewave::closeEvent(QCloseEvent* event) {
