@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -110,7 +111,9 @@ void RunGraph(benchmark::State& state, bool flow, int chains, int length) {
 
     uint64_t calls = PassCalls();
     uint64_t allocated = allocations.load();
+    auto start = std::chrono::steady_clock::now();
     for (auto _ : state) desktop.Process();
+    double elapsed = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
     allocated = allocations.load() - allocated;
     calls = PassCalls() - calls;
 
@@ -135,11 +138,9 @@ void RunGraph(benchmark::State& state, bool flow, int chains, int length) {
             }
         }
     }
-    // Inverted rate over hops x iterations gives seconds per hop; counting hops in units of
-    // 1e-9 turns that into nanoseconds.
-    state.counters["ns_per_hop"] = benchmark::Counter(static_cast<double>(hops) * 1e-9,
-                                                      benchmark::Counter::kIsIterationInvariantRate |
-                                                          benchmark::Counter::kInvert);
+    // Wall time, like the Time column: per pass, divided over the hops of one pass.
+    state.counters["ns_per_hop"] = benchmark::Counter(elapsed / static_cast<double>(hops),
+                                                      benchmark::Counter::kAvgIterations);
 }
 
 void BM_chain_1000_flow_off(benchmark::State& state) { RunGraph(state, false, 1, 1000); }

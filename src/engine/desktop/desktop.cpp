@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <unordered_set>
 
@@ -374,7 +375,19 @@ void TDesktop::StepFrame() {
         return;
     }
     int k = f.nextOutput++;
+    // The frame below, once past its last output, no longer needs the array it was given:
+    // copying there keeps a chain on two arrays that stay in cache. An array first used at
+    // depth d only ever serves depths d, d + 2, ..., so it is never this frame's own array.
+    // The scratch array and the arrays of callers are never taken.
     FwValue* copy = arrays_[depth_].data();
+    if (depth_ >= 2) {
+        const Frame& below = frames_[depth_ - 2];
+        const int outputs = below.module->OutputCount();
+        std::less<const FwValue*> before;
+        if (!below.nextFeed && outputs > 0 && below.nextOutput > outputs && !before(below.values, arrays_[1].data()) &&
+            before(below.values, arrays_.back().data() + FW_VALUE_COUNT))
+            copy = below.values;
+    }
     std::memcpy(copy, f.values, sizeof(ValueArray));
     if (!m.Ops().action(rec, f.input, k, m.InputLinks().c_str(), m.OutputLinks().c_str(), copy)) return;
     TOutput& output = m.Output(k);

@@ -1,5 +1,7 @@
 #include "engine/module/pins.h"
 
+#include <charconv>
+
 #include "engine/app/errors.h"
 #include "engine/app/settings.h"
 #include "engine/app/utils.h"
@@ -8,15 +10,20 @@
 
 namespace fw {
 
-std::string ScaledLevelText(int displayValues, uint16_t level) {
+int ScaledLevel(int displayValues, uint16_t level) {
     int v = level;
     switch (displayValues) {
-    case 512: return std::to_string((v + 1) / 10);
-    case 256: return std::to_string(v / 20);
-    case 128: return std::to_string(v / 40);
-    case 100: return std::to_string((v + 1) * 10 / 512); // trunc((v + 1) / 51.2)
-    default: return std::string();
+    case 512: return (v + 1) / 10;
+    case 256: return v / 20;
+    case 128: return v / 40;
+    case 100: return (v + 1) * 10 / 512; // trunc((v + 1) / 51.2)
+    default: return -1;
     }
+}
+
+std::string ScaledLevelText(int displayValues, uint16_t level) {
+    int number = ScaledLevel(displayValues, level);
+    return number < 0 ? std::string() : std::to_string(number);
 }
 
 TColor LevelColor(bool shades, uint16_t level, TColor idle, TColor active) {
@@ -34,27 +41,32 @@ TConnector::TConnector(TModule& owner, int number, std::string hint, TColor idle
 
 void TConnector::SetLevel(uint16_t level) {
     level_ = level;
-    int interval = owner_.Desktop().Host().Settings.IntervalGraphics;
-    if (interval != 1) {
+    const TFlarewaveSettings& settings = owner_.Desktop().Host().Settings;
+    if (settings.IntervalGraphics != 1) {
         int64_t now = GetMilliseconds();
-        if (now - lastUpdate_ <= interval) return;
+        if (now - lastUpdate_ <= settings.IntervalGraphics) return;
         lastUpdate_ = now;
     }
-    Refresh();
+    Refresh(settings);
 }
 
-void TConnector::Refresh() {
-    const TFlarewaveSettings& settings = owner_.Desktop().Host().Settings;
+void TConnector::Refresh(const TFlarewaveSettings& settings) {
     ApplyLook(LevelColor(settings.VisualiseUsingAllPossibleShades, level_, idle_, active_),
-              ScaledLevelText(settings.DisplayValues, level_));
+              ScaledLevel(settings.DisplayValues, level_));
 }
 
-void TConnector::ResetPin() { ApplyLook(idle_, std::string()); }
+void TConnector::ResetPin() { ApplyLook(idle_, -1); }
 
-void TConnector::ApplyLook(TColor fill, std::string text) {
-    if (fill == fill_ && text == pinText_) return;
+void TConnector::ApplyLook(TColor fill, int number) {
+    if (fill == fill_ && number == shown_) return;
     fill_ = fill;
-    pinText_ = std::move(text);
+    if (number != shown_) {
+        shown_ = number;
+        // Short enough for the string's own buffer: no allocation in the pass.
+        char text[12];
+        char* end = number < 0 ? text : std::to_chars(text, text + sizeof text, number).ptr;
+        pinText_.assign(text, end);
+    }
     owner_.Desktop().Port().PinChanged(*this);
 }
 

@@ -8,6 +8,7 @@
 
 namespace fw {
 
+class TFlarewaveSettings;
 class TModule;
 class TOutput;
 
@@ -53,8 +54,9 @@ public:
     virtual void Disconnect() = 0;
 
 protected:
-    void Refresh();
-    void ApplyLook(TColor fill, std::string text);
+    void Refresh(const TFlarewaveSettings& settings);
+    // number: what the pin shows, -1 for none.
+    void ApplyLook(TColor fill, int number);
 
     TModule& owner_;
     int number_;
@@ -64,6 +66,7 @@ protected:
     TColor fill_;
     TColor border_ = clBlack;
     std::string pinText_;
+    int shown_ = -1; // the number pinText_ spells, -1 for none: compared before any text is made
     int64_t lastUpdate_ = 0;
     uint16_t level_ = 0;
 };
@@ -105,6 +108,8 @@ private:
 
 // Display scales for the pin numbers: 512, 256 (DMX), 128 (MIDI), 100 (%); others show none.
 std::string ScaledLevelText(int displayValues, uint16_t level);
+// The same as a number, -1 for none.
+int ScaledLevel(int displayValues, uint16_t level);
 // The fill colour for a level: shades of the active colour, or active / idle.
 TColor LevelColor(bool shades, uint16_t level, TColor idle, TColor active);
 

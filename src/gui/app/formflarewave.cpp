@@ -56,6 +56,7 @@ TformFlarewave::TformFlarewave(fw::TFlarewaveSettings& settings, const std::stri
 
     host_ = std::make_unique<fw::THostContext>(settings_, *catalog_);
     host_->Clock = this;
+    host_->Prompts = this;
     engineDesktop_ = std::make_unique<fw::TDesktop>(*host_, desktop_);
     desktop_->SetDesktop(engineDesktop_.get());
 
@@ -401,6 +402,16 @@ void TformFlarewave::OpenPopupMenu(const QPoint& globalPos) { pmPopup_->popup(gl
 
 void TformFlarewave::SettingsClicked(fw::TModule& module) {
     throw fw::Exception("The settings of \"" + module.GetTitle() + "\" cannot be opened: this version has no details window yet.");
+}
+
+void TformFlarewave::ShowMessage(const std::string& caption, const std::string& text) {
+    QMessageBox box(caption == "Error" ? QMessageBox::Critical : QMessageBox::Information, Local(caption), Local(text),
+                    QMessageBox::Ok, this);
+    box.exec();
+}
+
+bool TformFlarewave::PickDlop(const std::vector<std::string>& dlops, std::string& chosen) {
+    return formDLOP_ && formDLOP_->Pick(dlops, chosen);
 }
 
 void TformFlarewave::DeleteModule(fw::TModule& module) {

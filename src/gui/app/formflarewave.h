@@ -38,7 +38,8 @@ class TformFlarewave : public QMainWindow,
                        public IDesktopHost,
                        public fw::IMainThreadWaker,
                        public fw::IClockControl,
-                       public fw::ILoadTimer {
+                       public fw::ILoadTimer,
+                       public fw::IUserPrompts {
     Q_OBJECT
 public:
     // Scans the extensions of programFolder into the catalog and the menus, reporting to
@@ -81,6 +82,10 @@ public:
     void OpenContextMenu(fw::TModule& module, const QPoint& globalPos) override;
     void OpenPopupMenu(const QPoint& globalPos) override;
     void SettingsClicked(fw::TModule& module) override;
+
+    // fw::IUserPrompts
+    void ShowMessage(const std::string& caption, const std::string& text) override;
+    bool PickDlop(const std::vector<std::string>& dlops, std::string& chosen) override;
     void miStatusBarClick();
     void miProgramManagerClick();
     void miSceneManagerClick();
