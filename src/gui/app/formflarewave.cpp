@@ -12,6 +12,7 @@
 
 #include "engine/app/commandline.h"
 #include "engine/app/errors.h"
+#include "engine/app/session.h"
 #include "engine/app/settings.h"
 #include "engine/app/utils.h"
 #include "engine/desktop/desktop.h"
@@ -41,7 +42,7 @@ void ApplyLoadedSetting(const std::function<void()>& toggle) {
 
 TformFlarewave::TformFlarewave(fw::TFlarewaveSettings& settings, const std::string& programFolder,
                                fw::ILoadProgress* progress)
-    : settings_(settings), catalog_(std::make_unique<fw::TCatalog>(programFolder)) {
+    : settings_(settings) {
     setObjectName("formFlarewave");
     setWindowTitle("Flarewave");
 
@@ -54,13 +55,13 @@ TformFlarewave::TformFlarewave(fw::TFlarewaveSettings& settings, const std::stri
     CreatePopupMenu();
     CreateContextMenu();
 
-    host_ = std::make_unique<fw::THostContext>(settings_, *catalog_);
-    host_->Clock = this;
-    host_->Prompts = this;
-    engineDesktop_ = std::make_unique<fw::TDesktop>(*host_, desktop_);
-    desktop_->SetDesktop(engineDesktop_.get());
+    tLoad_ = new QTimer(this);
+    tLoad_->setObjectName("tLoad");
+    tLoad_->setSingleShot(true);
+    session_ = std::make_unique<fw::TSession>(settings_, programFolder, fw::TSessionPorts{*this, *this, desktop_, this});
+    desktop_->SetDesktop(&session_->Desktop());
 
-    catalog_->Discover(progress);
+    session_->Catalog().Discover(progress);
     FillExtensionMenus();
     // The Lua runtime and the companion programs are loaded here once those parts exist.
 
@@ -69,35 +70,24 @@ TformFlarewave::TformFlarewave(fw::TFlarewaveSettings& settings, const std::stri
     fw::QueryClockFrequency();
     ReportCatalogOverflow();
 
-    tLoad_ = new QTimer(this);
-    tLoad_->setObjectName("tLoad");
-    tLoad_->setSingleShot(true);
-    connect(tLoad_, &QTimer::timeout, this, [this] { RunCommand([this] { ticks_->LoadTimerFired(); }); });
-    ticks_ = std::make_unique<fw::TTickService>([this] { engineDesktop_->Process(); },
-                                                [this] { return settings_.Interval; }, *this,
-                                                [](const std::string&) {});
-    clock_ = std::make_unique<fw::TProcessingClock>(*this, [this] { ticks_->ProcessTick(); },
-                                                    [this] { return settings_.Interval; });
+    connect(tLoad_, &QTimer::timeout, this, [this] { RunCommand([this] { Ticks().LoadTimerFired(); }); });
     // The show goes on: an error in a tick is shown and the clock keeps running.
-    clock_->SetErrorReporter([this](const std::exception& error) { ShowException(error); });
-    clock_->startTimer();
+    Clock().SetErrorReporter([this](const std::exception& error) { ShowException(error); });
+    Clock().startTimer();
     qApp->installEventFilter(this);
 }
 
-TformFlarewave::~TformFlarewave() {
-    clock_.reset(); // no tick may run into the parts below
-    engineDesktop_.reset();
-}
+TformFlarewave::~TformFlarewave() = default;
 
 void TformFlarewave::WakeMainThread() {
-    QMetaObject::invokeMethod(this, [this] { clock_->RunPendingTick(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { Clock().RunPendingTick(); }, Qt::QueuedConnection);
 }
 
 void TformFlarewave::Arm(int intervalMs) { tLoad_->start(intervalMs); }
 
-void TformFlarewave::stopTimer() { clock_->stopTimer(); }
+void TformFlarewave::stopTimer() { session_->stopTimer(); }
 
-void TformFlarewave::startTimer() { clock_->startTimer(); }
+void TformFlarewave::startTimer() { session_->startTimer(); }
 
 QMenu* TformFlarewave::AddTopMenu(const char* name, const char* caption) {
     QMenu* menu = menuBar()->addMenu(caption);
@@ -170,11 +160,11 @@ void TformFlarewave::CreateEditMenu() {
     del->setObjectName("miDelete");
     edit->addSeparator();
     QAction* front = edit->addAction("Bring to &front", this, [this] {
-        RunCommand([this] { engineDesktop_->BringSelectionToFront(); });
+        RunCommand([this] { EngineDesktop().BringSelectionToFront(); });
     });
     front->setObjectName("miBringToFront");
     QAction* back = edit->addAction("Send to &back", this, [this] {
-        RunCommand([this] { engineDesktop_->SendSelectionToBack(); });
+        RunCommand([this] { EngineDesktop().SendSelectionToBack(); });
     });
     back->setObjectName("miSendToBack");
     AddLayerMenu(edit, "menuItemSetLayer", editLayerItems_);
@@ -193,7 +183,7 @@ void TformFlarewave::CreateContextMenu() {
     miContextExclude_->setObjectName("miContextExcludeModuleFromFadeTime");
     miContextExclude_->setCheckable(true);
     connect(miContextExclude_, &QAction::triggered, this, [this](bool checked) {
-        if (fw::TModule* m = engineDesktop_->ContextModule) m->ExcludeFromFadeTime = checked;
+        if (fw::TModule* m = EngineDesktop().ContextModule) m->ExcludeFromFadeTime = checked;
     });
     miContextApplyToAll_ = pmContext_->addAction("Apply to &All Scenes in Current Program");
     miContextApplyToAll_->setObjectName("miContextApplytoAllScenesinCurrentProgram");
@@ -207,11 +197,11 @@ void TformFlarewave::CreateContextMenu() {
     del->setObjectName("miContextDelete");
     pmContext_->addSeparator();
     QAction* front = pmContext_->addAction("Bring to &front", this, [this] {
-        RunCommand([this] { engineDesktop_->BringSelectionToFront(); });
+        RunCommand([this] { EngineDesktop().BringSelectionToFront(); });
     });
     front->setObjectName("miContextBringToFront");
     QAction* back = pmContext_->addAction("Send to &back", this, [this] {
-        RunCommand([this] { engineDesktop_->SendSelectionToBack(); });
+        RunCommand([this] { EngineDesktop().SendSelectionToBack(); });
     });
     back->setObjectName("miContextSendToBack");
     AddLayerMenu(pmContext_, "menuItemContextSetLayer", contextLayerItems_);
@@ -267,7 +257,7 @@ void TformFlarewave::FillFileMenu(QMenu* mainMenu, QMenu* popupMenu, const fw::T
 }
 
 void TformFlarewave::FillExtensionMenus() {
-    const fw::TExtensionMenus& menus = catalog_->Menus();
+    const fw::TExtensionMenus& menus = session_->Catalog().Menus();
     FillCategory(miInput_, miInputEnd_, menus.Category(fw::MenuCategory::Input));
     FillCategory(miProcess_, miProcessEnd_, menus.Category(fw::MenuCategory::Process));
     FillCategory(miOutput_, miOutputEnd_, menus.Category(fw::MenuCategory::Output));
@@ -277,8 +267,8 @@ void TformFlarewave::FillExtensionMenus() {
 }
 
 void TformFlarewave::ReportCatalogOverflow() {
-    if (catalog_->OverflowCount() == 0) return;
-    ShowException(fw::Exception(std::to_string(catalog_->OverflowCount()) +
+    if (session_->Catalog().OverflowCount() == 0) return;
+    ShowException(fw::Exception(std::to_string(session_->Catalog().OverflowCount()) +
                                 " extension files were left out: the catalog holds at most " +
                                 std::to_string(fw::TCatalog::Capacity) +
                                 " entries. Run \"flarewave-cli catalog\" to see which."));
@@ -306,7 +296,7 @@ void TformFlarewave::StartUp(const std::vector<std::string>& args) {
     ApplyManagerWindow(miProgramManager_, formProgramManager_, settings_.ProgramManager);
     ApplyManagerWindow(miSceneManager_, formSceneManager_, settings_.SceneManager);
 
-    fw::TCommandLine commandLine = fw::ParseCommandLine(args, catalog_->ProgramFolder());
+    fw::TCommandLine commandLine = fw::ParseCommandLine(args, session_->Catalog().ProgramFolder());
     if (commandLine.Minimized || settings_.StartMinimized) setWindowState(windowState() | Qt::WindowMinimized);
     NewDesktop();
     if (!commandLine.DesktopFile.empty() && fw::FileExists(commandLine.DesktopFile))
@@ -316,12 +306,12 @@ void TformFlarewave::StartUp(const std::vector<std::string>& args) {
 
 void TformFlarewave::NewDesktop() {
     fw::TStoppedClock stop(this);
-    engineDesktop_->SuspendPaint();
+    EngineDesktop().SuspendPaint();
     struct Resume {
         fw::TDesktop& d;
         ~Resume() { d.ResumePaint(); }
-    } resume{*engineDesktop_};
-    engineDesktop_->Clear();
+    } resume{EngineDesktop()};
+    EngineDesktop().Clear();
     currentFile_.clear();
     setWindowTitle("Flarewave");
 }
@@ -341,29 +331,29 @@ void TformFlarewave::ShowException(const std::exception& error) {
 }
 
 void TformFlarewave::miModuleClick(int external, bool fromPopup) {
-    const fw::TExternal& entry = catalog_->External(external);
-    std::string id = engineDesktop_->NewModuleId();
+    const fw::TExternal& entry = session_->Catalog().External(external);
+    std::string id = EngineDesktop().NewModuleId();
     if (fromPopup) {
         QPoint at = desktop_->PopupPoint();
-        engineDesktop_->AddModule(at.y(), true, id, entry.FileName, at.x());
+        EngineDesktop().AddModule(at.y(), true, id, entry.FileName, at.x());
         return;
     }
     // From the main menu the module follows the mouse, hidden, until it is dropped.
-    fw::TModule& module = engineDesktop_->AddModule(10, false, id, entry.FileName, 300);
+    fw::TModule& module = EngineDesktop().AddModule(10, false, id, entry.FileName, 300);
     if (module.Kind() == fw::ekDLOP) activateWindow();
     desktop_->BeginModuleDrag(module, QPoint(0, 0));
 }
 
 void TformFlarewave::miPauseClick() {
-    clock_->TogglePause();
-    miPause_->setChecked(clock_->Paused());
+    Clock().TogglePause();
+    miPause_->setChecked(Clock().Paused());
 }
 
 void TformFlarewave::menuItemTraceClick() {
     menuItemTrace_->setChecked(!menuItemTrace_->isChecked());
     if (formTrace_) {
         statusBar_->SetPanelText(0, "");
-        engineDesktop_->Trace = nullptr;
+        EngineDesktop().Trace = nullptr;
         formTrace_->deleteLater();
         formTrace_ = nullptr;
     }
@@ -371,7 +361,7 @@ void TformFlarewave::menuItemTraceClick() {
     formTrace_ = new TformTrace(
         this, [this](const QString& text) { statusBar_->SetPanelText(0, text); },
         [this] { QTimer::singleShot(0, this, [this] { RunCommand([this] { menuItemTraceClick(); }); }); });
-    engineDesktop_->Trace = formTrace_;
+    EngineDesktop().Trace = formTrace_;
     formTrace_->show();
 }
 
@@ -393,7 +383,7 @@ void TformFlarewave::OpenContextMenu(fw::TModule& module, const QPoint& globalPo
     miContextApplyToAll_->setVisible(scenes);
     miContextExclude_->setChecked(module.ExcludeFromFadeTime);
     for (QAction* item : contextLayerItems_) item->setChecked(false);
-    for (fw::TModule* selected : engineDesktop_->Selection())
+    for (fw::TModule* selected : EngineDesktop().Selection())
         contextLayerItems_[static_cast<size_t>(selected->Layer())]->setChecked(true);
     pmContext_->popup(globalPos);
 }
@@ -416,41 +406,41 @@ bool TformFlarewave::PickDlop(const std::vector<std::string>& dlops, std::string
 
 void TformFlarewave::DeleteModule(fw::TModule& module) {
     fw::TStoppedClock stop(this);
-    engineDesktop_->SuspendPaint();
+    EngineDesktop().SuspendPaint();
     struct Resume {
         fw::TDesktop& d;
         ~Resume() { d.ResumePaint(); }
-    } resume{*engineDesktop_};
-    engineDesktop_->DestroyModule(module);
+    } resume{EngineDesktop()};
+    EngineDesktop().DestroyModule(module);
 }
 
 void TformFlarewave::miDeleteClick() {
-    if (settings_.Lock || engineDesktop_->Selection().empty()) return;
+    if (settings_.Lock || EngineDesktop().Selection().empty()) return;
     auto answer = QMessageBox::question(this, "Confirmation",
                                         "This will permanently delete all selected modules.\r\n"
                                         "All programs will also be saved.\r\n"
                                         "Are you sure?");
     if (answer != QMessageBox::Yes) return;
-    engineDesktop_->DeleteSelection([this](fw::TModule& m) { DeleteModule(m); });
+    EngineDesktop().DeleteSelection([this](fw::TModule& m) { DeleteModule(m); });
 }
 
 void TformFlarewave::miSelectAllClick() {
-    if (!settings_.Lock) engineDesktop_->SelectAll(true);
+    if (!settings_.Lock) EngineDesktop().SelectAll(true);
 }
 
 void TformFlarewave::SetSelectionLayer(int layer) {
-    if (!settings_.Lock) engineDesktop_->SetSelectionLayer(layer);
+    if (!settings_.Lock) EngineDesktop().SetSelectionLayer(layer);
 }
 
 void TformFlarewave::miContextSetModuleColorClick() {
     QColorDialog dialog(this);
-    fw::TColor start = engineDesktop_->SelectionColor();
+    fw::TColor start = EngineDesktop().SelectionColor();
     QColor face = palette().color(QPalette::Button);
     dialog.setCustomColor(0, face);
     dialog.setCurrentColor(start == fw::clBtnFace ? face : QColor(fw::RedOf(start), fw::GreenOf(start), fw::BlueOf(start)));
     if (dialog.exec() != QDialog::Accepted) return;
     QColor chosen = dialog.selectedColor();
-    engineDesktop_->SetSelectionColor(fw::Rgb(chosen.red(), chosen.green(), chosen.blue()));
+    EngineDesktop().SetSelectionColor(fw::Rgb(chosen.red(), chosen.green(), chosen.blue()));
 }
 
 void TformFlarewave::miStatusBarClick() {
@@ -483,14 +473,14 @@ bool TformFlarewave::eventFilter(QObject* watched, QEvent* event) {
         bool first = focus ? widget == focus : widget->isWindow();
         if (first && !KeepsKeysToItself(focus)) {
             TModuleKey key = TranslateKey(*static_cast<QKeyEvent*>(event), release);
-            if (key.key) RunCommand([&] { engineDesktop_->ForwardKey(key.key, key.keyData); });
+            if (key.key) RunCommand([&] { EngineDesktop().ForwardKey(key.key, key.keyData); });
         }
     }
     return QMainWindow::eventFilter(watched, event);
 }
 
 void TformFlarewave::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::WindowStateChange) host_->IsMinimized = isMinimized();
+    if (event->type() == QEvent::WindowStateChange) session_->Host().IsMinimized = isMinimized();
     QMainWindow::changeEvent(event);
 }
 
@@ -498,11 +488,11 @@ void TformFlarewave::closeEvent(QCloseEvent* event) {
     closing_ = true;
     // The clock stops for good; the desktop is emptied first, so every module's destroy runs
     // before its library's finish.
-    clock_->stopTimer();
-    engineDesktop_->SuspendPaint();
-    engineDesktop_->Clear();
+    Clock().stopTimer();
+    EngineDesktop().SuspendPaint();
+    EngineDesktop().Clear();
     currentFile_.clear();
-    catalog_->UnloadLibraries();
+    session_->Catalog().UnloadLibraries();
     QMainWindow::closeEvent(event);
     emit Closed();
 }

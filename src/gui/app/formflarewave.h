@@ -9,14 +9,12 @@
 #include <string>
 
 #include "engine/app/catalog.h"
-#include "engine/app/clock.h"
-#include "engine/app/tick.h"
+#include "engine/app/session.h"
 #include "engine/desktop/ports.h"
 #include "gui/desktop/desktophost.h"
 
 namespace fw {
 class TFlarewaveSettings;
-class THostContext;
 class TDesktop;
 class TModule;
 }
@@ -70,9 +68,9 @@ public:
     // The processing clock.
     void stopTimer() override;
     void startTimer() override;
-    fw::TProcessingClock& Clock() const { return *clock_; }
-    fw::TTickService& Ticks() const { return *ticks_; }
-    fw::TDesktop& EngineDesktop() const { return *engineDesktop_; }
+    fw::TProcessingClock& Clock() const { return session_->Clock(); }
+    fw::TTickService& Ticks() const { return session_->Ticks(); }
+    fw::TDesktop& EngineDesktop() const { return session_->Desktop(); }
     TformTrace* Trace() const { return formTrace_; }
     QMenu* ContextMenu() const { return pmContext_; }
 
@@ -91,7 +89,7 @@ public:
     void miSceneManagerClick();
     void NewDesktop();
 
-    const fw::TCatalog& Catalog() const { return *catalog_; }
+    const fw::TCatalog& Catalog() const { return session_->Catalog(); }
     TDesktopView* Desktop() const { return desktop_; }
     QMenu* PopupMenu() const { return pmPopup_; }
     TStatusPanels* StatusPanels() const { return statusBar_; }
@@ -129,11 +127,7 @@ private:
     void ApplyManagerWindow(QAction* item, QWidget* window, bool shown);
 
     fw::TFlarewaveSettings& settings_;
-    std::unique_ptr<fw::TCatalog> catalog_;
-    std::unique_ptr<fw::THostContext> host_;
-    std::unique_ptr<fw::TDesktop> engineDesktop_;
-    std::unique_ptr<fw::TProcessingClock> clock_;
-    std::unique_ptr<fw::TTickService> ticks_;
+    std::unique_ptr<fw::TSession> session_;
     QTimer* tLoad_ = nullptr;
     std::string currentFile_;
     bool closing_ = false;

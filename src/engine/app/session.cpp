@@ -1,0 +1,25 @@
+#include "engine/app/session.h"
+
+#include "engine/app/settings.h"
+
+namespace fw {
+
+TSession::TSession(TFlarewaveSettings& settings, const std::string& programFolder, const TSessionPorts& ports)
+    : settings_(settings), catalog_(programFolder), host_(settings, catalog_) {
+    host_.Clock = this;
+    host_.Prompts = ports.Prompts;
+    desktop_ = std::make_unique<TDesktop>(host_, ports.Desktop);
+    auto interval = [this] { return settings_.Interval; };
+    ticks_ = std::make_unique<TTickService>([this] { desktop_->Process(); }, interval, ports.LoadTimer,
+                                            [this](const std::string& file) {
+                                                if (opener_) opener_(file);
+                                            });
+    clock_ = std::make_unique<TProcessingClock>(ports.Waker, [this] { ticks_->ProcessTick(); }, interval);
+}
+
+TSession::~TSession() {
+    clock_.reset(); // no tick may run into the parts below
+    desktop_.reset();
+}
+
+} // namespace fw

@@ -1,0 +1,55 @@
+#pragma once
+// One running show: the catalog, the desktop, the processing clock and the tick, wired
+// together. The window and the command-line tool each make one and supply the ports.
+
+#include <memory>
+#include <string>
+
+#include "engine/app/catalog.h"
+#include "engine/app/clock.h"
+#include "engine/app/tick.h"
+#include "engine/desktop/desktop.h"
+
+namespace fw {
+
+class TFlarewaveSettings;
+
+struct TSessionPorts {
+    IMainThreadWaker& Waker;      // the clock thread asks for a tick
+    ILoadTimer& LoadTimer;        // one-shot timer for deferred loads and program switches
+    IDesktopPort* Desktop = nullptr;
+    IUserPrompts* Prompts = nullptr;
+};
+
+class TSession final : public IClockControl {
+public:
+    TSession(TFlarewaveSettings& settings, const std::string& programFolder, const TSessionPorts& ports);
+    ~TSession() override;
+    TSession(const TSession&) = delete;
+    TSession& operator=(const TSession&) = delete;
+
+    TFlarewaveSettings& Settings() const { return settings_; }
+    TCatalog& Catalog() { return catalog_; }
+    THostContext& Host() { return host_; }
+    TDesktop& Desktop() { return *desktop_; }
+    TProcessingClock& Clock() { return *clock_; }
+    TTickService& Ticks() { return *ticks_; }
+
+    // IClockControl: the nestable stop and start of the processing clock.
+    void stopTimer() override { clock_->stopTimer(); }
+    void startTimer() override { clock_->startTimer(); }
+
+    // Opens a desktop file as the current desktop when a module asks for it.
+    void SetDesktopOpener(TTickService::DesktopOpener opener) { opener_ = std::move(opener); }
+
+private:
+    TFlarewaveSettings& settings_;
+    TCatalog catalog_;
+    THostContext host_;
+    std::unique_ptr<TDesktop> desktop_;
+    std::unique_ptr<TTickService> ticks_;
+    std::unique_ptr<TProcessingClock> clock_;
+    TTickService::DesktopOpener opener_;
+};
+
+} // namespace fw
