@@ -1,6 +1,7 @@
 // The processing pass against its floor: a module hop copies one value array, so a hop is
-// measured in units of a plain 2048-byte copy. Chains of lean pass-through plug-ins run with
-// the data-flow display off and on (every pin repainted at every change).
+// measured against a plain 2048-byte copy. Chains of lean pass-through plug-ins run with the
+// data-flow display off and on; on, the source's level steps every pass, so every pin changes
+// and is reported to the (headless) port each time.
 
 #include <benchmark/benchmark.h>
 
@@ -60,13 +61,12 @@ public:
         settings_.VisualiseDataFlow = flow;
         settings_.IntervalGraphics = 1;
         settings_.DisplayValues = 512;
-        int id = 0;
-        fw::TModule& source = Add(chains == 1 ? "in_benchsource.dll" : "in_benchfan.dll", id);
+        fw::TModule& source = Add(chains == 1 ? "in_benchsource.dll" : "in_benchfan.dll");
         for (int k = 1; k <= chains; ++k) {
             fw::TModule* from = &source;
             int output = k;
             for (int i = 0; i < length; ++i) {
-                fw::TModule& next = Add("p_benchpass.dll", id);
+                fw::TModule& next = Add("p_benchpass.dll");
                 from->Output(output).Connect(&next, 1);
                 from = &next;
                 output = 1;
@@ -80,15 +80,15 @@ public:
     const std::vector<fw::TModule*>& Ends() const { return ends_; }
 
 private:
-    fw::TModule& Add(const std::string& file, int& id) {
-        if (!Catalog().FindExternal(file)) throw std::runtime_error(file + " is not in " FW_BENCH_PROGRAM_DIR);
-        return desktop_.AddModule(10, true, std::to_string(++id), file, 10);
+    fw::TModule& Add(const std::string& file) {
+        return desktop_.AddModule(10, true, std::to_string(++lastId_), file, 10);
     }
 
     fw::TFlarewaveSettings settings_;
     fw::THostContext host_;
     fw::TDesktop desktop_;
     std::vector<fw::TModule*> ends_;
+    int lastId_ = 0;
 };
 
 void BM_copy_2048(benchmark::State& state) {
@@ -104,6 +104,11 @@ void BM_copy_2048(benchmark::State& state) {
 }
 
 void RunGraph(benchmark::State& state, bool flow, int chains, int length) {
+    for (const char* file : {"in_benchsource.dll", "in_benchfan.dll", "p_benchpass.dll"})
+        if (!Catalog().FindExternal(file)) {
+            state.SkipWithError("the bench plug-ins are missing from " FW_BENCH_PROGRAM_DIR "/module");
+            return;
+        }
     Graph graph(flow, chains, length);
     fw::TDesktop& desktop = graph.Desktop();
     desktop.Process(); // touches the pool once before the timing

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the unit, GUI and end-to-end tests, the 32-bit layout
-# check of the plug-in headers, and the engine tests again under the sanitizers.
+# check of the plug-in headers, the engine tests again under the sanitizers, and a minute of
+# fuzzing for each reader of stored desktops.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -18,3 +19,8 @@ echo "== sanitizer build (address, undefined)"
 scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DFW_SANITIZE=ON -DFW_BUILD_GUI=OFF
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+echo "== fuzzing the desktop readers (clang, address, undefined)"
+CC=clang CXX=clang++ scripts/build.sh build-fuzz -DCMAKE_BUILD_TYPE=Debug -DFW_SANITIZE=ON -DFW_BUILD_FUZZ=ON \
+  -DFW_BUILD_GUI=OFF -DFW_BUILD_TESTS=ON
+tests/fuzz/run.sh build-fuzz "${FW_FUZZ_SECONDS:-60}"

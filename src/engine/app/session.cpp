@@ -10,15 +10,19 @@ TSession::TSession(TFlarewaveSettings& settings, const std::string& programFolde
     host_.Prompts = ports.Prompts;
     desktop_ = std::make_unique<TDesktop>(host_, ports.Desktop);
     auto interval = [this] { return settings_.Interval; };
+    // A desktop a module asks for is opened as the text form, as the Open command does.
     ticks_ = std::make_unique<TTickService>([this] { desktop_->Process(); }, interval, ports.LoadTimer,
-                                            [this](const std::string& file) {
-                                                if (opener_) opener_(file);
-                                            });
+                                            [this](const std::string& file) { document_->OpenDesktop(file); });
     clock_ = std::make_unique<TProcessingClock>(ports.Waker, [this] { ticks_->ProcessTick(); }, interval);
+    document_ = std::make_unique<TDocument>(*this);
+    ticks_->SetSceneService(&document_->Scenes());
+    ticks_->SetProgramService(&document_->Programs().Service());
+    document_->Scenes().SetRequests(&ticks_->Requests());
 }
 
 TSession::~TSession() {
     clock_.reset(); // no tick may run into the parts below
+    document_.reset();
     desktop_.reset();
 }
 

@@ -7,6 +7,7 @@
 
 #include "engine/app/catalog.h"
 #include "engine/app/clock.h"
+#include "engine/app/document.h"
 #include "engine/app/tick.h"
 #include "engine/desktop/desktop.h"
 
@@ -34,13 +35,12 @@ public:
     TDesktop& Desktop() { return *desktop_; }
     TProcessingClock& Clock() { return *clock_; }
     TTickService& Ticks() { return *ticks_; }
+    TDocument& Document() { return *document_; }
 
     // IClockControl: the nestable stop and start of the processing clock.
     void stopTimer() override { clock_->stopTimer(); }
     void startTimer() override { clock_->startTimer(); }
 
-    // Opens a desktop file as the current desktop when a module asks for it.
-    void SetDesktopOpener(TTickService::DesktopOpener opener) { opener_ = std::move(opener); }
 
 private:
     TFlarewaveSettings& settings_;
@@ -49,7 +49,7 @@ private:
     std::unique_ptr<TDesktop> desktop_;
     std::unique_ptr<TTickService> ticks_;
     std::unique_ptr<TProcessingClock> clock_;
-    TTickService::DesktopOpener opener_;
+    std::unique_ptr<TDocument> document_;
 };
 
 } // namespace fw

@@ -20,10 +20,12 @@ void FillValues(ValueArray& values, uint16_t value);
 // neighbour.
 int AverageValues(const ValueArray& values, int first, int last);
 
-// The same over one whole array, in integer arithmetic (the processing pass shows it on pins).
+// The sum of one whole array, with AVX2 where the processor has it.
+uint32_t SumOf1024(const FwValue* values);
+
+// AverageValues over one whole array, in integer arithmetic (the processing pass shows it on pins).
 inline int MeanOf1024(const FwValue* values) {
-    uint32_t sum = 0;
-    for (int i = 0; i < FW_VALUE_COUNT; ++i) sum += values[i];
+    uint32_t sum = SumOf1024(values);
     uint32_t mean = sum >> 10, rest = sum & 1023;
     return static_cast<int>(mean + (rest > 512 || (rest == 512 && (mean & 1))));
 }

@@ -398,9 +398,11 @@ void TDesktop::StepFrame() {
 }
 
 void TDesktop::ShowLevel(TOutput& output, const FwValue* values) {
+    TInput* input = output.Target();
     auto level = static_cast<uint16_t>(MeanOf1024(values));
-    output.SetLevel(level);
-    if (TInput* input = output.Target()) input->SetLevel(level);
+    const TFlarewaveSettings& settings = host_.Settings;
+    output.SetLevel(level, settings);
+    if (input) input->SetLevel(level, settings);
 }
 
 } // namespace fw

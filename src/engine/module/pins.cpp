@@ -1,7 +1,5 @@
 #include "engine/module/pins.h"
 
-#include <charconv>
-
 #include "engine/app/errors.h"
 #include "engine/app/settings.h"
 #include "engine/app/utils.h"
@@ -9,17 +7,6 @@
 #include "engine/module/module.h"
 
 namespace fw {
-
-int ScaledLevel(int displayValues, uint16_t level) {
-    int v = level;
-    switch (displayValues) {
-    case 512: return (v + 1) / 10;
-    case 256: return v / 20;
-    case 128: return v / 40;
-    case 100: return (v + 1) * 10 / 512; // trunc((v + 1) / 51.2)
-    default: return -1;
-    }
-}
 
 std::string ScaledLevelText(int displayValues, uint16_t level) {
     int number = ScaledLevel(displayValues, level);
@@ -37,11 +24,12 @@ TColor LevelColor(bool shades, uint16_t level, TColor idle, TColor active) {
 }
 
 TConnector::TConnector(TModule& owner, int number, std::string hint, TColor idle, TColor active)
-    : owner_(owner), number_(number), hint_(std::move(hint)), idle_(idle), active_(active), fill_(idle) {}
+    : owner_(owner), idle_(idle), active_(active), fill_(idle), number_(number), hint_(std::move(hint)) {}
 
-void TConnector::SetLevel(uint16_t level) {
+void TConnector::SetLevel(uint16_t level) { SetLevel(level, owner_.Desktop().Host().Settings); }
+
+void TConnector::SetLevel(uint16_t level, const TFlarewaveSettings& settings) {
     level_ = level;
-    const TFlarewaveSettings& settings = owner_.Desktop().Host().Settings;
     if (settings.IntervalGraphics != 1) {
         int64_t now = GetMilliseconds();
         if (now - lastUpdate_ <= settings.IntervalGraphics) return;
@@ -60,14 +48,19 @@ void TConnector::ResetPin() { ApplyLook(idle_, -1); }
 void TConnector::ApplyLook(TColor fill, int number) {
     if (fill == fill_ && number == shown_) return;
     fill_ = fill;
-    if (number != shown_) {
-        shown_ = number;
-        // Short enough for the string's own buffer: no allocation in the pass.
-        char text[12];
-        char* end = number < 0 ? text : std::to_chars(text, text + sizeof text, number).ptr;
-        pinText_.assign(text, end);
-    }
+    shown_ = number;
     owner_.Desktop().Port().PinChanged(*this);
+}
+
+const std::string& TConnector::PinText() const {
+    if (spelled_ != shown_) {
+        spelled_ = shown_;
+        if (shown_ < 0)
+            pinText_.clear();
+        else
+            pinText_ = std::to_string(shown_);
+    }
+    return pinText_;
 }
 
 void TConnector::SetBorderColor(TColor color) {
@@ -86,8 +79,6 @@ void TInput::Disconnect() {
 TOutput::TOutput(TModule& owner, int number, std::string hint)
     : TConnector(owner, number, std::move(hint), Rgb(0, 128, 0), Rgb(0, 255, 0)) {}
 
-TInput* TOutput::Target() const { return target_ ? &target_->Input(targetInput_) : nullptr; }
-
 void TOutput::Connect(TModule* module, int n) {
     if (module && (n < 1 || n > module->InputCount()))
         throw Exception("\"" + module->GetTitle() + "\" has no input " + std::to_string(n) + ".");
@@ -96,6 +87,7 @@ void TOutput::Connect(TModule* module, int n) {
     if (module && module->Input(n).source_) module->Input(n).source_->Disconnect();
     target_ = module;
     targetInput_ = module ? n : 0;
+    targetPin_ = module ? &module->Input(n) : nullptr;
     ResetPin();
     owner_.UpdateOutputLinks();
     if (module) {
@@ -115,6 +107,7 @@ void TOutput::Disconnect() {
     TInput& input = module->Input(targetInput_);
     target_ = nullptr;
     targetInput_ = 0;
+    targetPin_ = nullptr;
     input.source_ = nullptr;
     input.ResetPin();
     module->UpdateInputLinks();

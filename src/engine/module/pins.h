@@ -29,6 +29,8 @@ public:
 
     // Shows a level, at most once per graphics interval.
     void SetLevel(uint16_t level);
+    // The same with the settings at hand, as the processing pass has them.
+    void SetLevel(uint16_t level, const TFlarewaveSettings& settings);
     // Back to the idle look: idle colour, no number.
     void ResetPin();
     void SetBorderColor(TColor color);
@@ -36,7 +38,8 @@ public:
     // The look of the pin.
     TColor FillColor() const { return fill_; }
     TColor BorderColor() const { return border_; }
-    const std::string& PinText() const { return pinText_; }
+    // The number as text, empty for none.
+    const std::string& PinText() const;
     uint16_t Level() const { return level_; }
     TColor IdleColor() const { return idle_; }
     TColor ActiveColor() const { return active_; }
@@ -58,17 +61,20 @@ protected:
     // number: what the pin shows, -1 for none.
     void ApplyLook(TColor fill, int number);
 
+    // What SetLevel touches comes first, so a pin costs the pass one cache line.
     TModule& owner_;
-    int number_;
-    std::string hint_;
     TColor idle_;
     TColor active_;
     TColor fill_;
-    TColor border_ = clBlack;
-    std::string pinText_;
-    int shown_ = -1; // the number pinText_ spells, -1 for none: compared before any text is made
-    int64_t lastUpdate_ = 0;
+    int shown_ = -1; // the number shown, -1 for none
     uint16_t level_ = 0;
+    int64_t lastUpdate_ = 0;
+    int number_;
+    std::string hint_;
+    TColor border_ = clBlack;
+    // Spelled out only when asked for, so the pass compares and stores a number and no text.
+    mutable std::string pinText_;
+    mutable int spelled_ = -1; // the number pinText_ holds
 };
 
 class TInput : public TConnector {
@@ -93,7 +99,7 @@ public:
     TModule* TargetModule() const { return target_; }
     int TargetInput() const { return targetInput_; }
     // The input this output feeds, or null.
-    TInput* Target() const;
+    TInput* Target() const { return targetPin_; }
     std::string StatusText() const override { return "out " + std::to_string(number_); }
 
     // Links this output to input n of module; its present link goes first. A link that already
@@ -104,12 +110,22 @@ public:
 private:
     TModule* target_ = nullptr;
     int targetInput_ = 0;
+    TInput* targetPin_ = nullptr; // kept with the link: the pass needs it at every hop
 };
 
 // Display scales for the pin numbers: 512, 256 (DMX), 128 (MIDI), 100 (%); others show none.
 std::string ScaledLevelText(int displayValues, uint16_t level);
 // The same as a number, -1 for none.
-int ScaledLevel(int displayValues, uint16_t level);
+inline int ScaledLevel(int displayValues, uint16_t level) {
+    int v = level;
+    switch (displayValues) {
+    case 512: return (v + 1) / 10;
+    case 256: return v / 20;
+    case 128: return v / 40;
+    case 100: return (v + 1) * 10 / 512; // trunc((v + 1) / 51.2)
+    default: return -1;
+    }
+}
 // The fill colour for a level: shades of the active colour, or active / idle.
 TColor LevelColor(bool shades, uint16_t level, TColor idle, TColor active);
 

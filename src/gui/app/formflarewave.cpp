@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QApplication>
 #include <QColorDialog>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QCursor>
 #include <QMenu>
@@ -13,6 +14,7 @@
 #include "engine/app/commandline.h"
 #include "engine/app/errors.h"
 #include "engine/app/session.h"
+#include "engine/desktop/clipboard.h"
 #include "engine/app/settings.h"
 #include "engine/app/utils.h"
 #include "engine/desktop/desktop.h"
@@ -20,6 +22,7 @@
 #include "gui/app/formtrace.h"
 #include "gui/app/keys.h"
 #include "gui/app/statuspanels.h"
+#include "gui/desktop/clipboardport.h"
 #include "gui/desktop/desktopview.h"
 #include "gui/hardware/formconfiguration.h"
 #include "gui/kinds/formdlop.h"
@@ -60,12 +63,16 @@ TformFlarewave::TformFlarewave(fw::TFlarewaveSettings& settings, const std::stri
     tLoad_->setSingleShot(true);
     session_ = std::make_unique<fw::TSession>(settings_, programFolder, fw::TSessionPorts{*this, *this, desktop_, this});
     desktop_->SetDesktop(&session_->Desktop());
+    clipboard_ = std::make_unique<TClipboardPort>();
+    Document().SaveCommand = [this] { return SaveCurrentDesktop(); };
+    Document().FileChanged = [this] { UpdateCaption(); };
 
     session_->Catalog().Discover(progress);
     FillExtensionMenus();
     // The Lua runtime and the companion programs are loaded here once those parts exist.
 
     resize(777, 560);
+    ApplyLoadedSetting([this] { miAlwaysFinishFadesClick(); });
     ApplyLoadedSetting([this] { miStatusBarClick(); });
     fw::QueryClockFrequency();
     ReportCatalogOverflow();
@@ -78,6 +85,12 @@ TformFlarewave::TformFlarewave(fw::TFlarewaveSettings& settings, const std::stri
 }
 
 TformFlarewave::~TformFlarewave() = default;
+
+bool TformFlarewave::Confirm(std::initializer_list<const char*> lines) {
+    QStringList text;
+    for (const char* line : lines) text << line;
+    return QMessageBox::question(this, "Confirmation", text.join("\r\n")) == QMessageBox::Yes;
+}
 
 void TformFlarewave::WakeMainThread() {
     QMetaObject::invokeMethod(this, [this] { Clock().RunPendingTick(); }, Qt::QueuedConnection);
@@ -97,11 +110,9 @@ QMenu* TformFlarewave::AddTopMenu(const char* name, const char* caption) {
 
 void TformFlarewave::CreateMainMenu() {
     menuBar()->setObjectName("mmFlarewave");
-    QMenu* file = AddTopMenu("miFile", "&File");
-    QAction* exit = file->addAction("E&xit", this, &QWidget::close);
-    exit->setObjectName("miExit");
-
+    CreateFileMenu();
     CreateEditMenu();
+    CreateSceneShortcuts();
 
     QMenu* view = AddTopMenu("miView", "&View");
     miProgramManager_ = view->addAction("&Program Manager", QKeySequence(Qt::Key_F5), this,
@@ -129,6 +140,10 @@ void TformFlarewave::CreateMainMenu() {
                                 [this] { RunCommand([this] { miPauseClick(); }); });
     miPause_->setObjectName("miPause");
     miPause_->setCheckable(true);
+    miAlwaysFinishFades_ = tools->addAction("Always Finish &Fades", this,
+                                            [this] { RunCommand([this] { miAlwaysFinishFadesClick(); }); });
+    miAlwaysFinishFades_->setObjectName("miAlwaysFinishFades");
+    miAlwaysFinishFades_->setCheckable(true);
 
     QMenu* help = AddTopMenu("miHelp", "&Help");
     QAction* about = help->addAction("&About...", this, [this] { formAbout_->exec(); });
@@ -153,8 +168,64 @@ QMenu* TformFlarewave::AddLayerMenu(QMenu* parent, const char* namePrefix, std::
     return layers;
 }
 
+void TformFlarewave::CreateFileMenu() {
+    QMenu* file = AddTopMenu("miFile", "&File");
+    auto add = [&](const char* caption, const char* name, QKeySequence key, std::function<void()> command) {
+        QAction* item = file->addAction(caption, key, this, [this, command] { RunCommand(command); });
+        item->setObjectName(name);
+        return item;
+    };
+    const QString filter = "Flarewave files (*.fwd)", xmlFilter = "XML Files (*.xml)";
+    add("&New", "miNew", QKeySequence(Qt::CTRL | Qt::Key_N), [this] { NewDesktop(); });
+    add("&Open...", "miOpen", QKeySequence(Qt::CTRL | Qt::Key_O), [this, filter] {
+        QString file = QFileDialog::getOpenFileName(this, "Open", lastFolder_, filter);
+        if (file.isEmpty()) return;
+        lastFolder_ = QFileInfo(file).absolutePath();
+        OpenDesktop(file.toLocal8Bit().toStdString());
+    });
+    add("&Save", "miSave", QKeySequence(Qt::CTRL | Qt::Key_S), [this] { SaveCurrentDesktop(); });
+    add("Save &As...", "miSaveAs", {}, [this] { SaveDesktopAs(); });
+    file->addSeparator();
+    add("Open from &XML...", "menuItemOpenFromXML", {}, [this, xmlFilter] {
+        QString file = QFileDialog::getOpenFileName(this, "Open from XML", lastFolder_, xmlFilter);
+        if (!file.isEmpty()) OpenDesktopXml(file.toLocal8Bit().toStdString());
+    })->setVisible(false);
+    add("Save to X&ML...", "menuItemSaveToXML", {}, [this, xmlFilter] {
+        QFileDialog dialog(this, "Save to XML", lastFolder_, xmlFilter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix("xml");
+        if (dialog.exec() == QDialog::Accepted) SaveDesktopXml(dialog.selectedFiles().value(0).toLocal8Bit().toStdString());
+    })->setVisible(false);
+    file->addSeparator();
+    QAction* exit = file->addAction("E&xit", this, &QWidget::close);
+    exit->setObjectName("miExit");
+}
+
+void TformFlarewave::CreateSceneShortcuts() {
+    // A menu of its own that is never shown: only its shortcuts act.
+    auto add = [&](const char* caption, const char* name, Qt::Key key, std::function<void()> command) {
+        auto* item = new QAction(caption, this);
+        item->setObjectName(name);
+        item->setShortcut(QKeySequence(key));
+        connect(item, &QAction::triggered, this, [this, command] { RunCommand(command); });
+        addAction(item);
+    };
+    add("New", "miSceneNew", Qt::Key_F2, [this] { Document().Scenes().Add(); });
+    add("Store", "miSceneStore", Qt::Key_F3, [this] { Document().Scenes().Store(); });
+    add("Recall", "miSceneRecall", Qt::Key_F4, [this] { Document().Scenes().Recall(); });
+}
+
 void TformFlarewave::CreateEditMenu() {
     QMenu* edit = AddTopMenu("miEdit", "&Edit");
+    auto add = [&](const char* caption, const char* name, QKeySequence key, std::function<void()> command) {
+        QAction* item = edit->addAction(caption, key, this, [this, command] { RunCommand(command); });
+        item->setObjectName(name);
+        return item;
+    };
+    add("Cu&t", "miCut", QKeySequence(Qt::CTRL | Qt::Key_X), [this] { miCutClick(); });
+    add("&Copy", "miCopy", QKeySequence(Qt::CTRL | Qt::Key_C), [this] { miCopyClick(); });
+    add("&Paste", "miPaste", QKeySequence(Qt::CTRL | Qt::Key_V), [this] { miPasteClick(); });
+    add("Paste &array", "miPasteArray", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_V), [this] { miPasteArrayClick(); });
     QAction* del = edit->addAction("&Delete", QKeySequence(Qt::Key_Delete), this,
                                    [this] { RunCommand([this] { miDeleteClick(); }); });
     del->setObjectName("miDelete");
@@ -178,7 +249,6 @@ void TformFlarewave::CreateEditMenu() {
 void TformFlarewave::CreateContextMenu() {
     pmContext_ = new QMenu(this);
     pmContext_->setObjectName("pmContext");
-    // Scenes and programs come with their own windows; until then these two stay disabled.
     miContextExclude_ = pmContext_->addAction("&Exclude Module From Fade Time");
     miContextExclude_->setObjectName("miContextExcludeModuleFromFadeTime");
     miContextExclude_->setCheckable(true);
@@ -187,12 +257,20 @@ void TformFlarewave::CreateContextMenu() {
     });
     miContextApplyToAll_ = pmContext_->addAction("Apply to &All Scenes in Current Program");
     miContextApplyToAll_->setObjectName("miContextApplytoAllScenesinCurrentProgram");
-    miContextApplyToAll_->setEnabled(false);
+    connect(miContextApplyToAll_, &QAction::triggered, this, [this] {
+        RunCommand([this] {
+            if (fw::TModule* m = EngineDesktop().ContextModule) Document().Scenes().ApplyModuleToAllScenes(*m);
+        });
+    });
     QAction* color = pmContext_->addAction("Set &Module Color", this, [this] {
         RunCommand([this] { miContextSetModuleColorClick(); });
     });
     color->setObjectName("miContextSetModuleColor");
     pmContext_->addSeparator();
+    QAction* cut = pmContext_->addAction("Cu&t", this, [this] { RunCommand([this] { miCutClick(); }); });
+    cut->setObjectName("miContextCut");
+    QAction* copy = pmContext_->addAction("&Copy", this, [this] { RunCommand([this] { miCopyClick(); }); });
+    copy->setObjectName("miContextCopy");
     QAction* del = pmContext_->addAction("&Delete", this, [this] { RunCommand([this] { miDeleteClick(); }); });
     del->setObjectName("miContextDelete");
     pmContext_->addSeparator();
@@ -298,22 +376,87 @@ void TformFlarewave::StartUp(const std::vector<std::string>& args) {
 
     fw::TCommandLine commandLine = fw::ParseCommandLine(args, session_->Catalog().ProgramFolder());
     if (commandLine.Minimized || settings_.StartMinimized) setWindowState(windowState() | Qt::WindowMinimized);
-    NewDesktop();
     if (!commandLine.DesktopFile.empty() && fw::FileExists(commandLine.DesktopFile))
-        ShowException(fw::Exception("Cannot open \"" + commandLine.DesktopFile +
-                                    "\": this version cannot read desktop files yet."));
+        RunCommand([&] { OpenDesktop(commandLine.DesktopFile); });
+    else
+        NewDesktop();
 }
 
-void TformFlarewave::NewDesktop() {
-    fw::TStoppedClock stop(this);
-    EngineDesktop().SuspendPaint();
-    struct Resume {
-        fw::TDesktop& d;
-        ~Resume() { d.ResumePaint(); }
-    } resume{EngineDesktop()};
-    EngineDesktop().Clear();
-    currentFile_.clear();
-    setWindowTitle("Flarewave");
+void TformFlarewave::NewDesktop() { Document().NewDesktop(); }
+
+void TformFlarewave::UpdateCaption() {
+    std::string file = Document().CurrentFile();
+    setWindowTitle(file.empty() ? QString("Flarewave") : "Flarewave - " + Local(fw::NameOf(file)));
+}
+
+void TformFlarewave::OpenDesktop(const std::string& file) { Document().OpenDesktop(file); }
+
+void TformFlarewave::SaveDesktop(const std::string& file) { Document().SaveDesktop(file); }
+
+bool TformFlarewave::SaveCurrentDesktop() {
+    std::string file = Document().CurrentFile();
+    if (file.empty()) return SaveDesktopAs();
+    SaveDesktop(file);
+    return true;
+}
+
+bool TformFlarewave::SaveDesktopAs() {
+    QFileDialog dialog(this, "Save As", lastFolder_.isEmpty() ? QDir::currentPath() : lastFolder_,
+                       "Flarewave files (*.fwd)");
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix("fwd");
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    QString file = dialog.selectedFiles().front();
+    lastFolder_ = QFileInfo(file).absolutePath();
+    SaveDesktop(file.toLocal8Bit().toStdString());
+    return true;
+}
+
+void TformFlarewave::OpenDesktopXml(const std::string& file) { Document().OpenDesktopXml(file); }
+
+void TformFlarewave::SaveDesktopXml(const std::string& file) { Document().SaveDesktopXml(file); }
+
+void TformFlarewave::miCutClick() {
+    if (settings_.Lock || EngineDesktop().Selection().empty()) return;
+    if (!Confirm({"Although the modules and connections could be recovered ",
+                  "using the clipboard, this may delete the scene data.", "All programs will also be saved.",
+                  "Are you sure?"}))
+        return;
+    fw::CutSelection(EngineDesktop(), *clipboard_, [this](fw::TModule& m) { DeleteModule(m); });
+}
+
+void TformFlarewave::miCopyClick() {
+    if (!settings_.Lock) fw::CopySelection(EngineDesktop(), *clipboard_);
+}
+
+void TformFlarewave::DragPastedModules() {
+    fw::TDesktop& desktop = EngineDesktop();
+    if (desktop.Selection().empty()) return;
+    // The pasted group follows the mouse, hidden, until the user drops it.
+    desktop.SetSelectionVisible(false);
+    desktop_->BeginModuleDrag(*desktop.Selection().front(), QPoint(0, 0));
+}
+
+void TformFlarewave::miPasteClick() {
+    if (settings_.Lock) return;
+    EngineDesktop().SelectAll(false);
+    fw::PasteFromClipboard(EngineDesktop(), *clipboard_, 0, 0);
+    DragPastedModules();
+}
+
+void TformFlarewave::miPasteArrayClick() {
+    if (settings_.Lock) return;
+    int result = formPasteArray_->exec();
+    if (result == TformPasteArray::Cancel) return;
+    fw::PasteArray(EngineDesktop(), *clipboard_, formPasteArray_->Count(), formPasteArray_->Distance(),
+                   result == TformPasteArray::Horizontal ? fw::TPasteDirection::Horizontal
+                                                        : fw::TPasteDirection::Vertical);
+    DragPastedModules();
+}
+
+void TformFlarewave::miAlwaysFinishFadesClick() {
+    settings_.AlwaysFinishFades = !settings_.AlwaysFinishFades;
+    miAlwaysFinishFades_->setChecked(settings_.AlwaysFinishFades);
 }
 
 void TformFlarewave::RunCommand(const std::function<void()>& command) {
@@ -404,15 +547,7 @@ bool TformFlarewave::PickDlop(const std::vector<std::string>& dlops, std::string
     return formDLOP_ && formDLOP_->Pick(dlops, chosen);
 }
 
-void TformFlarewave::DeleteModule(fw::TModule& module) {
-    fw::TStoppedClock stop(this);
-    EngineDesktop().SuspendPaint();
-    struct Resume {
-        fw::TDesktop& d;
-        ~Resume() { d.ResumePaint(); }
-    } resume{EngineDesktop()};
-    EngineDesktop().DestroyModule(module);
-}
+void TformFlarewave::DeleteModule(fw::TModule& module) { Document().DeleteModule(module); }
 
 void TformFlarewave::miDeleteClick() {
     if (settings_.Lock || EngineDesktop().Selection().empty()) return;
@@ -490,8 +625,7 @@ void TformFlarewave::closeEvent(QCloseEvent* event) {
     // before its library's finish.
     Clock().stopTimer();
     EngineDesktop().SuspendPaint();
-    EngineDesktop().Clear();
-    currentFile_.clear();
+    Document().CloseDesktop();
     session_->Catalog().UnloadLibraries();
     QMainWindow::closeEvent(event);
     emit Closed();

@@ -30,6 +30,7 @@ class TformConfiguration;
 class TformPasteArray;
 class TformDLOP;
 class TformTrace;
+class TClipboardPort;
 class QTimer;
 
 class TformFlarewave : public QMainWindow,
@@ -56,6 +57,21 @@ public:
     void ShowException(const std::exception& error);
 
     void miModuleClick(int external, bool fromPopup);
+    // The File commands, after their dialogs.
+    void OpenDesktop(const std::string& file);
+    void SaveDesktop(const std::string& file);
+    bool SaveCurrentDesktop();
+    bool SaveDesktopAs();
+    void OpenDesktopXml(const std::string& file);
+    void SaveDesktopXml(const std::string& file);
+    void UpdateCaption();
+    // The Edit commands; they do nothing while the desktop is locked.
+    void miCutClick();
+    void miCopyClick();
+    void miPasteClick();
+    void miPasteArrayClick();
+    void miAlwaysFinishFadesClick();
+    fw::TDocument& Document() const { return session_->Document(); }
     void miPauseClick();
     void menuItemTraceClick();
     void miDeleteClick();
@@ -114,7 +130,12 @@ private:
     void Arm(int intervalMs) override;
 
     void CreateMainMenu();
+    void CreateFileMenu();
     void CreateEditMenu();
+    void CreateSceneShortcuts();
+    // Asks with a Yes/No box captioned "Confirmation"; the lines are joined with CR LF.
+    bool Confirm(std::initializer_list<const char*> lines);
+    void DragPastedModules();
     void CreateContextMenu();
     QMenu* AddLayerMenu(QMenu* parent, const char* namePrefix, std::vector<QAction*>& items);
     void CreatePopupMenu();
@@ -128,8 +149,9 @@ private:
 
     fw::TFlarewaveSettings& settings_;
     std::unique_ptr<fw::TSession> session_;
+    std::unique_ptr<TClipboardPort> clipboard_;
+    QString lastFolder_;
     QTimer* tLoad_ = nullptr;
-    std::string currentFile_;
     bool closing_ = false;
 
     TDesktopView* desktop_ = nullptr;
@@ -151,6 +173,7 @@ private:
     QAction* miProgramManager_ = nullptr;
     QAction* miSceneManager_ = nullptr;
     QAction* miPause_ = nullptr;
+    QAction* miAlwaysFinishFades_ = nullptr;
     QAction* menuItemTrace_ = nullptr;
     QMenu* pmContext_ = nullptr;
     QAction* miContextExclude_ = nullptr;

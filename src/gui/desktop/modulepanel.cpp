@@ -6,7 +6,9 @@
 #include <QPainter>
 
 #include "engine/app/settings.h"
+#include "engine/app/errors.h"
 #include "engine/desktop/desktop.h"
+#include "engine/desktop/module_line.h"
 #include "engine/module/module.h"
 #include "gui/desktop/desktophost.h"
 #include "gui/desktop/desktopview.h"
@@ -173,7 +175,14 @@ bool TModulePanel::eventFilter(QObject* watched, QEvent* event) {
         bool ok = false;
         QString answer = QInputDialog::getText(this, "Module Title", "Please enter a new title for the selected module:",
                                                QLineEdit::Normal, title_->text(), &ok);
-        if (ok) host->RunCommand([&] { module_.Rename(answer.toLocal8Bit().toStdString()); });
+        if (ok)
+            host->RunCommand([&] {
+                // Blanks at the ends would not survive the desktop file; "|" and "," refused.
+                std::string title = answer.trimmed().toLocal8Bit().toStdString();
+                std::string problem = fw::TitleProblem(title);
+                if (!problem.empty()) throw fw::Exception(problem);
+                module_.Rename(title);
+            });
         return true;
     }
     if (watched == title_ && mouse->button() == Qt::RightButton && event->type() == QEvent::MouseButtonRelease) {

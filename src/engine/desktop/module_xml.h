@@ -1,0 +1,45 @@
+#pragma once
+// One module as a <module> element with its <output> link elements: written as text, read from
+// the parsed document.
+
+#include <map>
+#include <string>
+
+#include <pugixml.hpp>
+
+namespace fw {
+
+class TDesktop;
+class TModule;
+class TOutput;
+
+// While pasting: the id a module had in the pasted document, as an integer, to the id of its copy.
+using TIdTranslation = std::map<long long, std::string>;
+
+// The module element, from "<module" to "</module>" (no line end after it).
+std::string ModuleToXml(TModule& module);
+// The output's <output> element, or empty when the output is not linked.
+std::string OutputToXml(const TOutput& output);
+
+// Makes the module an element describes, at its stored place plus (dx, dy). With a translation
+// the module always gets a new id and the pair is recorded. Links are read later, by
+// ReadModuleLinks, once every module of the document exists.
+TModule& ReadModuleElement(const pugi::xml_node& element, TDesktop& desktop, bool visible, bool selected,
+                           TIdTranslation* translation, int dx, int dy);
+// Links the module's outputs as the element's <output> children say.
+void ReadModuleLinks(TModule& module, const pugi::xml_node& element, const TIdTranslation* translation);
+void ReadOutputElement(TOutput& output, const pugi::xml_node& element, const TIdTranslation* translation);
+
+// Lines trimmed of blanks and joined with CR LF, the whole trimmed: drops an editor's indentation.
+std::string NormalizeText(const std::string& text);
+
+// Character data and attribute values with the characters that would end or change them
+// written as entities.
+std::string EscapeXmlText(const std::string& text);
+std::string EscapeXmlAttribute(const std::string& text);
+
+// Engine strings are in the system's 8-bit encoding, XML in UTF-8 (the same on POSIX).
+std::string SystemToUtf8(const std::string& text);
+std::string Utf8ToSystem(const std::string& text);
+
+} // namespace fw

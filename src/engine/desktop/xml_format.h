@@ -1,0 +1,42 @@
+#pragma once
+// Desktops as XML documents: desktop files, component files and the clipboard's XML.
+
+#include <string>
+
+#include <pugixml.hpp>
+
+namespace fw {
+
+class TDesktop;
+
+inline constexpr const char* DesktopXmlRoot = "flarewavedesktop";
+inline constexpr const char* ClipboardXmlRoot = "flarewaveclipboard";
+
+inline constexpr const char* XmlFileLayoutError =
+    "There was an error reading the XML file. Make sure the XML file has the right layout.";
+inline constexpr const char* XmlContentLayoutError =
+    "There was an error reading the XML content. Make sure the XML content has the right layout.";
+
+// The document, UTF-8 with CR LF line ends, holding every module of Modules or of Selection,
+// in that list's order.
+std::string BuildXml(TDesktop& desktop, const std::string& rootName, bool selectionOnly);
+// Replaces the file with BuildXml of every module.
+void SaveToXmlFile(TDesktop& desktop, const std::string& path, const std::string& rootName);
+
+// Read a document whose element is named rootName into the desktop; another element, or none,
+// loads nothing. A syntax error raises the layout message; the modules read before an error
+// stay. The view is hidden while reading.
+// From a file: modules at their stored places, each visible as its layer is, not selected.
+void LoadFromXmlFile(TDesktop& desktop, const std::string& path, const std::string& rootName);
+// Pasted text: new ids, links among the copies kept, shifted by (dx, dy), selected.
+void LoadFromXmlText(TDesktop& desktop, const std::string& text, const std::string& rootName, int dx, int dy);
+
+// The two passes over the root element: every module first, then the links.
+void ReadModulesXml(TDesktop& desktop, const pugi::xml_node& root, int dx, int dy, bool visible, bool selected,
+                    bool translate);
+
+// The name of a file's document element, empty when it is no XML document or cannot be read.
+std::string XmlRootName(const std::string& path);
+inline bool IsDesktopXmlFile(const std::string& path) { return XmlRootName(path) == DesktopXmlRoot; }
+
+} // namespace fw

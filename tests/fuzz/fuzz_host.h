@@ -1,0 +1,86 @@
+#pragma once
+// What every fuzz target reads into: desktops over the test program folder, whose catalog is
+// found once. Kinds the engine does not bind yet (components, Lua, DLOPs, the component pins)
+// get a plain stand-in, so every catalogued file can be placed and linked.
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/app/catalog.h"
+#include "engine/app/settings.h"
+#include "engine/app/utils.h"
+#include "engine/desktop/desktop.h"
+
+namespace fwfuzz {
+
+// Says nothing and takes the first DLOP it is offered.
+struct QuietPrompts : fw::IUserPrompts {
+    int messages = 0;
+    void ShowMessage(const std::string&, const std::string&) override { ++messages; }
+    bool PickDlop(const std::vector<std::string>& dlops, std::string& chosen) override {
+        chosen = dlops.front();
+        return true;
+    }
+};
+
+// Two inputs, two outputs; keeps its settings and passes values on.
+class StandInKind : public fw::IModuleKind {
+public:
+    TModuleRecord* Create(fw::TModule&, const fw::TExternal&, void* panel, fw::TModuleOps& ops) override {
+        ops.destroy = [](TModuleRecord* rec) { delete Of(rec); };
+        ops.action = [](TModuleRecord*, int32_t, int32_t, const char*, const char*, FwValue*) -> uint8_t { return 1; };
+        ops.open = [](TModuleRecord* rec, const char* text) { Of(rec)->settings = text; };
+        ops.save = [](TModuleRecord* rec, char* buffer, int32_t size) {
+            return fw::StrToBuffer(Of(rec)->settings, buffer, size - 1);
+        };
+        auto* instance = new Instance{};
+        TModuleRecord& rec = instance->rec;
+        rec.Handle = panel;
+        rec.Name = "Stand-in";
+        rec.Width = rec.Height = rec.InputsTop = rec.TitleTop = rec.OutputsTop = -1;
+        rec.InputCount = 2;
+        rec.OutputCount = 2;
+        rec.InputNames = "a|b|";
+        rec.OutputNames = "c|d|";
+        return &rec;
+    }
+
+private:
+    struct Instance {
+        TModuleRecord rec; // first: the record's address is the instance's
+        std::string settings;
+    };
+    static Instance* Of(TModuleRecord* rec) { return reinterpret_cast<Instance*>(rec); }
+};
+
+struct FuzzHost {
+    fw::TFlarewaveSettings settings{fw::TFlarewaveSettings::NoRegistry{}};
+    fw::TCatalog catalog{FW_TEST_PROGRAM_DIR "/"};
+    fw::THostContext host{settings, catalog};
+    QuietPrompts prompts;
+    StandInKind standIn;
+
+    FuzzHost() {
+        catalog.Discover();
+        settings.ShowLayer.fill(true);
+        host.Prompts = &prompts;
+        for (fw::ExternalKind kind : {fw::ekComponent, fw::ekComponentIn, fw::ekComponentOut, fw::ekLua, fw::ekDLOP})
+            if (!host.Kind(kind)) host.SetKind(kind, &standIn);
+    }
+};
+
+// Made on first use and kept for the run: the catalog holds the loaded module libraries.
+inline FuzzHost& Host() {
+    static FuzzHost* host = new FuzzHost;
+    return *host;
+}
+
+// A broken property: stop with the reason, so the fuzzer keeps the input.
+[[noreturn]] inline void Fail(const std::string& what) {
+    std::fprintf(stderr, "property broken: %s\n", what.c_str());
+    std::abort();
+}
+
+} // namespace fwfuzz
