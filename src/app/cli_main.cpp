@@ -1,28 +1,147 @@
 // flarewave-cli: the engine without a window.
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <mutex>
+#include <optional>
 #include <string>
 
 #include "engine/app/catalog.h"
 #include "engine/app/catalog_report.h"
+#include "engine/app/errors.h"
+#include "engine/app/session.h"
+#include "engine/app/settings.h"
+#include "engine/desktop/text_format.h"
+#include "engine/desktop/xml_format.h"
 #include "platform/files.h"
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 int Usage() {
     std::cerr << "usage: flarewave-cli catalog\n"
+                 "       flarewave-cli run FILE [--passes N]\n"
+                 "       flarewave-cli convert IN OUT\n"
                  "  catalog   list the extensions found beside this program, the menus they make\n"
-                 "            and every file that was left out, with the reason\n";
+                 "            and every file that was left out, with the reason\n"
+                 "  run       open a desktop (.fwd, or desktop XML) and run its processing passes\n"
+                 "            at the processing interval, N of them or until interrupted\n"
+                 "  convert   rewrite a desktop between the text form and XML (OUT ending in .xml)\n";
     return 2;
 }
+
+std::atomic<bool> interrupted{false};
+
+void OnInterrupt(int) { interrupted = true; }
+
+// The tool's main thread: waits for the clock's hand-overs and the load timer, and answers
+// the engine's messages on stderr. An error message makes the run fail.
+class TConsoleHost final : public fw::IMainThreadWaker, public fw::ILoadTimer, public fw::IUserPrompts {
+public:
+    void WakeMainThread() override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        woken_ = true;
+        changed_.notify_one();
+    }
+    void Arm(int intervalMs) override { loadDue_ = Clock::now() + std::chrono::milliseconds(intervalMs); }
+    void ShowMessage(const std::string& caption, const std::string& text) override {
+        std::cerr << caption << ": " << text << '\n';
+        if (caption == "Error") failed = true;
+    }
+    bool PickDlop(const std::vector<std::string>&, std::string&) override { return false; }
+
+    // Waits until the clock hands a tick over, the load timer is due, or a short while passed
+    // (so an interrupt is noticed); tells which.
+    enum class Event { Tick, Load, None };
+    Event Wait() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        auto until = Clock::now() + std::chrono::milliseconds(50);
+        if (loadDue_ && *loadDue_ < until) until = *loadDue_;
+        changed_.wait_until(lock, until, [this] { return woken_; });
+        if (woken_) {
+            woken_ = false;
+            return Event::Tick;
+        }
+        if (loadDue_ && Clock::now() >= *loadDue_) {
+            loadDue_.reset();
+            return Event::Load;
+        }
+        return Event::None;
+    }
+
+    bool failed = false;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool woken_ = false;
+    std::optional<Clock::time_point> loadDue_; // main thread only
+};
 
 int RunCatalog() {
     fw::TCatalog catalog(fw::ExecutableFolder());
     catalog.Discover();
     fw::WriteCatalogReport(catalog, std::cout);
     return 0;
+}
+
+int RunDesktop(const std::string& file, long passes) {
+    if (!fw::FileExists(file)) throw fw::Exception("Cannot open file \"" + file + "\".");
+    fw::TFlarewaveSettings settings{fw::TFlarewaveSettings::NoRegistry{}};
+    TConsoleHost console;
+    fw::TSession session(settings, fw::ExecutableFolder(), {console, console, nullptr, &console});
+    session.Catalog().Discover();
+    session.Document().OpenAny(file);
+    if (console.failed) return 1;
+
+    long done = 0;
+    session.Ticks().SetPass([&] {
+        if (passes >= 0 && done >= passes) return; // the last hand-over of a stopping clock
+        session.Desktop().Process();
+        ++done;
+    });
+    session.Clock().SetErrorReporter([](const std::exception& e) { std::cerr << "Exception: " << e.what() << '\n'; });
+    std::signal(SIGINT, OnInterrupt);
+    std::signal(SIGTERM, OnInterrupt);
+    session.Clock().startTimer();
+    while (!interrupted && (passes < 0 || done < passes)) {
+        switch (console.Wait()) {
+        case TConsoleHost::Event::Tick: session.Clock().RunPendingTick(); break;
+        case TConsoleHost::Event::Load:
+            try {
+                session.Ticks().LoadTimerFired();
+            } catch (const std::exception& e) {
+                std::cerr << "Exception: " << e.what() << '\n';
+            }
+            break;
+        case TConsoleHost::Event::None: break;
+        }
+    }
+    session.Clock().stopTimer(); // runs a tick the thread hands over meanwhile
+    std::cerr << done << " passes over " << session.Desktop().Modules().size() << " modules\n";
+    return console.failed ? 1 : 0;
+}
+
+int RunConvert(const std::string& in, const std::string& out) {
+    if (!fw::FileExists(in)) throw fw::Exception("Cannot open file \"" + in + "\".");
+    fw::TFlarewaveSettings settings{fw::TFlarewaveSettings::NoRegistry{}};
+    TConsoleHost console;
+    fw::TSession session(settings, fw::ExecutableFolder(), {console, console, nullptr, &console});
+    session.Catalog().Discover();
+    session.Document().OpenAny(in);
+    if (console.failed) return 1;
+    bool xml = out.size() >= 4 && out.compare(out.size() - 4, 4, ".xml") == 0;
+    if (xml)
+        fw::SaveToXmlFile(session.Desktop(), out, fw::DesktopXmlRoot);
+    else
+        fw::SaveToFile(session.Desktop(), out);
+    return console.failed ? 1 : 0;
 }
 
 } // namespace
@@ -32,6 +151,17 @@ int main(int argc, char** argv) {
     std::string command = argv[1];
     try {
         if (command == "catalog" && argc == 2) return RunCatalog();
+        if (command == "convert" && argc == 4) return RunConvert(argv[2], argv[3]);
+        if (command == "run" && (argc == 3 || argc == 5)) {
+            long passes = -1;
+            if (argc == 5) {
+                if (std::string(argv[3]) != "--passes") return Usage();
+                char* end = nullptr;
+                passes = std::strtol(argv[4], &end, 10);
+                if (!end || *end || passes < 0) return Usage();
+            }
+            return RunDesktop(argv[2], passes);
+        }
     } catch (const std::exception& e) {
         std::cerr << "flarewave-cli: " << e.what() << '\n';
         return 1;

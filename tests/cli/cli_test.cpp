@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <filesystem>
 #include <string>
 
@@ -74,6 +76,73 @@ TEST(CliCatalog, UnknownCommandShowsUsage) {
     Result r = RunCli(std::string(FW_TEST_PROGRAM_DIR) + "/flarewave-cli frobnicate");
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.output.find("usage: flarewave-cli"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// A desktop of the test modules: a source feeding a pass-through feeding a sink.
+const char* const Chain = "Flarewave|1.0\r\n3\r\n"
+                          "in_testsource.dll|10|10|1|||,||level=200\r\n"
+                          "p_testpass.dll|100|10|2|||255,Through||\r\n"
+                          "out_testsink.dll|200|10|3||2|,||\r\n"
+                          "3\r\n2|1\r\n\r\n\r\n1\r\n3|2\r\n0\r\n";
+
+class CliFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("fw-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string Write(const std::string& name, const std::string& bytes) {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+        return (dir / name).string();
+    }
+    static std::string Read(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static Result Cli(const std::string& args) { return RunCli(std::string(FW_TEST_PROGRAM_DIR) + "/flarewave-cli " + args); }
+    fs::path dir;
+};
+
+TEST_F(CliFiles, RunsTheGivenNumberOfPasses) {
+    Result r = Cli("run " + Write("chain.fwd", Chain) + " --passes 5");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("5 passes over 3 modules"), std::string::npos) << r.output;
+}
+
+TEST_F(CliFiles, ACorruptFileOrAMissingExtensionEndsTheRunWithAnError) {
+    struct Case {
+        const char* bytes;
+        const char* message;
+    } cases[] = {
+        {"Flarewave|1.0\r\n2\r\np_testpass.dll\r\n", "Error: Corrupt file: missing module specification!"},
+        {"Flarewave|1.0\r\n1\r\nin_nowhere.dll\r\n1\r\n\r\n", "depends on the \"in_nowhere.dll\" extension"},
+        {"<?xml version=\"1.0\"?>\r\n<flarewavedesktop><module", "error reading the XML"},
+    };
+    for (const Case& c : cases) {
+        Result r = Cli("run " + Write("bad.fwd", c.bytes) + " --passes 1");
+        EXPECT_NE(r.status, 0) << c.bytes;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    }
+    Result missing = Cli("run " + (dir / "none.fwd").string());
+    EXPECT_NE(missing.status, 0);
+}
+
+TEST_F(CliFiles, ConvertsBetweenTheTextFormAndXmlWithoutLoss) {
+    std::string text = Write("chain.fwd", Chain);
+    Result toXml = Cli("convert " + text + " " + (dir / "chain.xml").string());
+    ASSERT_EQ(toXml.status, 0) << toXml.output;
+    std::string xml = Read(dir / "chain.xml");
+    EXPECT_NE(xml.find("<flarewavedesktop"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<title>Through</title>"), std::string::npos) << xml;
+    Result back = Cli("convert " + (dir / "chain.xml").string() + " " + (dir / "back.fwd").string());
+    ASSERT_EQ(back.status, 0) << back.output;
+    EXPECT_EQ(Read(dir / "back.fwd"), Chain);
 }
 
 } // namespace
