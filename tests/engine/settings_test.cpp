@@ -14,37 +14,18 @@
 #include <utility>
 #include <vector>
 
+#include "temp_folder.h"
+
 namespace fs = std::filesystem;
 
 namespace fw {
 namespace {
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::random_device random;
-        for (;;) {
-            path_ = fs::temp_directory_path() / ("fw-settings-" + std::to_string(random()));
-            if (fs::create_directory(path_)) break;
-        }
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    std::string Path() const { return path_.string(); }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
+// Each test's own folder, named for the suite.
+struct TempFolder : fwtest::TempFolder {
+    TempFolder() : fwtest::TempFolder("fw-settings-") {}
 };
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using fwtest::ReadText;
 
 using Values = std::vector<std::pair<std::string, uint32_t>>;
 constexpr const char* Key = "Software\\Flarewave";
