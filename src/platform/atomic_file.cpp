@@ -35,8 +35,9 @@ fs::path ResolveTarget(const std::string& path) {
 // caller creates it exclusively, so a stale temporary of a killed process is stepped over.
 std::string TemporaryName(const fs::path& target, unsigned long processId) {
     static std::atomic<unsigned long> counter{0};
-    fs::path name = "." + target.filename().string() + ".tmp-" + std::to_string(processId) + "-" +
-                    std::to_string(counter++);
+    std::string name = ".";
+    name += target.filename().string();
+    name += ".tmp-" + std::to_string(processId) + "-" + std::to_string(counter++);
     return (target.parent_path() / name).string();
 }
 

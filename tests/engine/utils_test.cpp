@@ -36,6 +36,9 @@ TEST(ValueArrayTest, AverageRoundsHalvesToTheEvenNeighbour) {
         {0, 513, 1}, // just above a half
         {2, 511, 2}, // just below a half
         {2, 513, 3},
+        {65534, 512, 65534}, // sums past 16 bits per lane
+        {65534, 513, 65535},
+        {40000, 512, 40000},
     };
     for (const Case& c : cases) {
         ValueArray values;

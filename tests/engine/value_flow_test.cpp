@@ -37,7 +37,8 @@ TEST_F(DesktopTest, OutputsRunDepthFirstEachWithAFreshCopyOfTheArrival) {
         Fill(v, static_cast<FwValue>(out * 200));
         return uint8_t{1};
     }));
-    TModule& a = AddProbe(r.Probe("a", 1, 1));
+    // a overwrites its copy too: the split's arrival must still reach output 2 untouched.
+    TModule& a = AddProbe(r.Probe("a", 1, 1, [](int, int, FwValue* v) { Fill(v, 300); return uint8_t{1}; }));
     TModule& b = AddProbe(r.Probe("b", 1, 0));
     TModule& c = AddProbe(r.Probe("c", 1, 0));
     Link(source, 1, split, 1);
@@ -46,7 +47,7 @@ TEST_F(DesktopTest, OutputsRunDepthFirstEachWithAFreshCopyOfTheArrival) {
     Link(split, 2, c, 1);
     desktop->Process();
     EXPECT_EQ(r.calls, (std::vector<std::string>{"src in=0 out=1 avg=0", "split in=1 out=1 avg=100",
-                                                 "a in=1 out=1 avg=200", "b in=1 out=0 avg=200",
+                                                 "a in=1 out=1 avg=200", "b in=1 out=0 avg=300",
                                                  "split in=1 out=2 avg=100", "c in=1 out=0 avg=400"}));
 }
 
