@@ -87,7 +87,7 @@ const char* const Chain = "Flarewave|1.0\r\n3\r\n"
                           "in_testsource.dll|10|10|1|||,||level=200\r\n"
                           "p_testpass.dll|100|10|2|||255,Through||\r\n"
                           "out_testsink.dll|200|10|3||2|,||\r\n"
-                          "3\r\n2|1\r\n\r\n\r\n1\r\n3|2\r\n0\r\n";
+                          "3\r\n1|1\r\n\r\n\r\n1\r\n2|2\r\n0\r\n";
 
 class CliFiles : public ::testing::Test {
 protected:

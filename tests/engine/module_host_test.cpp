@@ -228,6 +228,7 @@ TEST_F(DesktopTest, IdsAreUniqueAndPastedIdsTranslate) {
     EXPECT_EQ(desktop->FindModuleById("7", &translation), &a);
     EXPECT_EQ(desktop->FindModuleById("007", &translation), &a);
     EXPECT_EQ(desktop->FindModuleById("7"), nullptr);
+    EXPECT_EQ(desktop->FindModuleById("7abc", &translation), nullptr); // not the number 7
     EXPECT_EQ(desktop->FindModuleById("42"), &a);
 }
 

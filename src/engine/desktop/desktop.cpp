@@ -1,6 +1,7 @@
 #include "engine/desktop/desktop.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -96,13 +97,12 @@ std::string TDesktop::NewModuleId() const {
 TModule* TDesktop::FindModuleById(const std::string& id, const std::map<long long, std::string>* translation) const {
     std::string wanted = id;
     if (translation) {
-        try {
-            size_t used = 0;
-            long long number = std::stoll(id, &used);
+        // Only a whole decimal number was recorded as an old id; anything else is looked up as it stands.
+        long long number = 0;
+        auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), number);
+        if (error == std::errc() && end == id.data() + id.size() && !id.empty()) {
             auto it = translation->find(number);
             if (it != translation->end()) wanted = it->second;
-        } catch (const std::exception&) {
-            // not a number: looked up as it stands
         }
     }
     for (TModule* module : order_)

@@ -1,0 +1,53 @@
+#include "gui/scenes/fadeboxedit.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSignalBlocker>
+#include <QSpinBox>
+
+#include "engine/scenes/scene.h"
+
+TFadeBoxEdit::TFadeBoxEdit(QWidget* parent, const char* applyName, const char* applyCaption) : QWidget(parent) {
+    setObjectName("panelFadeTime");
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* label = new QLabel("Fade time (ms):", this);
+    label->setObjectName("labelFadeTime");
+    upDown_ = new QSpinBox(this);
+    upDown_->setObjectName("upDownFadeTime");
+    upDown_->setRange(fw::TFadeBox::Min, fw::TFadeBox::Max);
+    upDown_->setGroupSeparatorShown(false);
+    label->setBuddy(upDown_);
+    auto* note = new QLabel("(0 = no fade time)", this);
+    note->setObjectName("labelFadeTimeNote");
+    layout->addWidget(label);
+    layout->addWidget(upDown_);
+    layout->addWidget(note);
+    layout->addStretch();
+
+    popup_ = new QMenu(this);
+    popup_->setObjectName("pmFadeTime");
+    apply_ = popup_->addAction(applyCaption);
+    apply_->setObjectName(applyName);
+    // The edit's own menu gives way to the popup, on the edit and on the arrows alike.
+    if (auto* edit = upDown_->findChild<QLineEdit*>()) {
+        edit->setObjectName("editFadeTime");
+        edit->setContextMenuPolicy(Qt::NoContextMenu);
+    }
+    upDown_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(upDown_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { popup_->popup(upDown_->mapToGlobal(at)); });
+    connect(upDown_, &QSpinBox::valueChanged, this, [this](int value) {
+        if (box_) box_->Set(value);
+    });
+}
+
+void TFadeBoxEdit::ShowValue() {
+    setEnabled(box_ != nullptr);
+    int value = box_ ? box_->Value() : 0;
+    if (upDown_->value() == value) return;
+    QSignalBlocker block(upDown_);
+    upDown_->setValue(value);
+}
