@@ -125,6 +125,16 @@ int RunDesktop(const std::string& file, long passes) {
     }
     session.Clock().stopTimer(); // runs a tick the thread hands over meanwhile
     std::cerr << done << " passes over " << session.Desktop().Modules().size() << " modules\n";
+    // Where the show stands, for whoever drives the tool from a script.
+    fw::TDocument& document = session.Document();
+    const fw::TSceneManager& scenes = document.Scenes();
+    int scene = scenes.CurrentScene();
+    std::cerr << "program " << document.Programs().CurrentProgram() << " \"" << document.Programs().CurrentProgramName()
+              << "\", scene "
+              << (scene >= 0 && scene < static_cast<int>(scenes.Scenes().size())
+                      ? std::to_string(scene) + " \"" + scenes.Scenes()[static_cast<size_t>(scene)].Name + "\""
+                      : std::string("none"))
+              << '\n';
     return console.failed ? 1 : 0;
 }
 

@@ -146,3 +146,28 @@ TEST_F(CliFiles, ConvertsBetweenTheTextFormAndXmlWithoutLoss) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CliFiles, ARunServesTheScenesAndProgramsModulesAskFor) {
+    struct Case {
+        const char* requests;
+        const char* state;
+    } cases[] = {
+        {"scene,once", "program 0 \"First\", scene 1 \"B\""}, // opening recalled the first
+        {"scene,program,once", "program 1 \"Second\", scene none"},
+    };
+    for (const Case& c : cases) {
+        std::string desktop = Write("show.fwd", std::string("Flarewave|1.0\r\n2\r\np_testscene.dll|10|10|1|||,||level=1\r\n"
+                                                             "in_testhost.dll|10|100|2|||,||") +
+                                                     c.requests + "\r\n1\r\n\r\n1\r\n\r\n");
+        Write("show.fwp", "\r\n0\r\n1\r\n");
+        Write("show.000", "First|0\r\nA|0|-1\r\n1|level=11\r\n\r\nB|0|-1\r\n1|level=12\r\n\r\n");
+        Write("show.001", "Second|0\r\n");
+        Result r = Cli("run " + desktop + " --passes 20");
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find(c.state), std::string::npos) << c.requests << "\n" << r.output;
+    }
+}
+
+} // namespace

@@ -31,12 +31,9 @@ TFadeBoxEdit::TFadeBoxEdit(QWidget* parent, const char* applyName, const char* a
     popup_->setObjectName("pmFadeTime");
     apply_ = popup_->addAction(applyCaption);
     apply_->setObjectName(applyName);
-    // The edit's own menu gives way to the popup, on the edit and on the arrows alike.
-    if (auto* edit = upDown_->findChild<QLineEdit*>()) {
-        edit->setObjectName("editFadeTime");
-        edit->setContextMenuPolicy(Qt::NoContextMenu);
-    }
-    upDown_->setContextMenuPolicy(Qt::CustomContextMenu);
+    if (auto* edit = upDown_->findChild<QLineEdit*>()) edit->setObjectName("editFadeTime");
+    // The popup instead of the up-down's standard edit menu (its edit defers to it).
+
     connect(upDown_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { popup_->popup(upDown_->mapToGlobal(at)); });
     connect(upDown_, &QSpinBox::valueChanged, this, [this](int value) {
