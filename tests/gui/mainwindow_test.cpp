@@ -13,7 +13,9 @@
 #include "gui/app/formflarewave.h"
 #include "gui/app/statuspanels.h"
 #include "gui/desktop/desktopview.h"
-#include "gui/scenes/toolwindow.h"
+#include "gui/scenes/formprogrammanager.h"
+#include "gui/scenes/formscenemanager.h"
+#include "gui/scenes/scenequestions.h"
 
 namespace {
 

@@ -9,7 +9,6 @@
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QInputDialog>
-#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -251,12 +250,16 @@ TEST_F(ManagerWindowTest, FadeBoxesAndTheirPopupsSetTheEnginesFadeTimes) {
         EXPECT_EQ(upDown->text(), "12000"); // no thousands separator
         EXPECT_EQ(c.box.Value(), 12000);
 
-        // The box's popup, not the edit's own menu.
+        // The box's popup, not the edit's own menu (which would block in its loop: closed then).
+        QTimer::singleShot(0, [] {
+            if (QWidget* open = QApplication::activePopupWidget()) open->close();
+        });
         QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(2, 2), upDown->mapToGlobal(QPoint(2, 2)));
         QApplication::sendEvent(upDown->findChild<QLineEdit*>("editFadeTime"), &menuEvent);
         QMenu* popup = c.window->findChild<QMenu*>("pmFadeTime");
         EXPECT_TRUE(popup->isVisible());
         popup->hide();
+        QCoreApplication::processEvents();
         EXPECT_EQ(popup->actions(), QList<QAction*>{c.window->findChild<QAction*>(c.applyItem)});
     }
 

@@ -171,13 +171,14 @@ void TModule::SetColor(TColor color) {
 
 void TModule::SetLayer(int layer) {
     layer_ = std::clamp(layer, 0, TFlarewaveSettings::LayerCount - 1);
-    SetVisible(desktop_.Host().Settings.ShowLayer[static_cast<size_t>(layer_)]);
+    bool shown = desktop_.Host().Settings.ShowLayer[static_cast<size_t>(layer_)];
+    SetVisible(shown);
+    if (!shown) SetSelected(false); // a hidden layer takes its modules out of the selection
     Changed();
 }
 
 void TModule::SetVisible(bool visible) {
-    visible_ = visible;
-    if (!visible_ && selected_) SetSelected(false);
+    visible_ = visible; // pasted modules stay selected while they are carried hidden
     Changed();
     desktop_.Port().LinksChanged();
 }

@@ -26,7 +26,9 @@
 #include "gui/desktop/desktopview.h"
 #include "gui/hardware/formconfiguration.h"
 #include "gui/kinds/formdlop.h"
-#include "gui/scenes/toolwindow.h"
+#include "gui/scenes/formprogrammanager.h"
+#include "gui/scenes/formscenemanager.h"
+#include "gui/scenes/scenequestions.h"
 #include "gui/ui/formabout.h"
 #include "gui/ui/formpastearray.h"
 #include "platform/files.h"
@@ -84,7 +86,11 @@ TformFlarewave::TformFlarewave(fw::TFlarewaveSettings& settings, const std::stri
     qApp->installEventFilter(this);
 }
 
-TformFlarewave::~TformFlarewave() = default;
+TformFlarewave::~TformFlarewave() {
+    // The manager windows outlive the session as children of this window: let go first.
+    if (formSceneManager_) formSceneManager_->Unbind();
+    if (formProgramManager_) formProgramManager_->Unbind();
+}
 
 bool TformFlarewave::Confirm(std::initializer_list<const char*> lines) {
     QStringList text;
@@ -207,12 +213,13 @@ void TformFlarewave::CreateSceneShortcuts() {
         auto* item = new QAction(caption, this);
         item->setObjectName(name);
         item->setShortcut(QKeySequence(key));
+        item->setShortcutContext(Qt::ApplicationShortcut); // also while a manager window has the focus
         connect(item, &QAction::triggered, this, [this, command] { RunCommand(command); });
         addAction(item);
     };
-    add("New", "miSceneNew", Qt::Key_F2, [this] { Document().Scenes().Add(); });
-    add("Store", "miSceneStore", Qt::Key_F3, [this] { Document().Scenes().Store(); });
-    add("Recall", "miSceneRecall", Qt::Key_F4, [this] { Document().Scenes().Recall(); });
+    add("New", "miSceneNew", Qt::Key_F2, [this] { formSceneManager_->tbAddClick(); });
+    add("Store", "miSceneStore", Qt::Key_F3, [this] { formSceneManager_->tbStoreClick(); });
+    add("Recall", "miSceneRecall", Qt::Key_F4, [this] { formSceneManager_->tbRecallClick(); });
 }
 
 void TformFlarewave::CreateEditMenu() {
@@ -365,6 +372,13 @@ void TformFlarewave::CreateForms() {
         if (!closing_) RunCommand([this] { miSceneManagerClick(); });
         return !closing_;
     });
+    formProgramManager_->Bind(Document().Programs());
+    formSceneManager_->Bind(Document().Scenes());
+    auto runner = [this](const std::function<void()>& command) { RunCommand(command); };
+    formProgramManager_->SetCommandRunner(runner);
+    formSceneManager_->SetCommandRunner(runner);
+    sceneQuestions_ = std::make_unique<TSceneQuestions>(this);
+    Document().Programs().SetQuestions(sceneQuestions_.get());
     formConfiguration_ = new TformConfiguration(this);
     formPasteArray_ = new TformPasteArray(this);
     formDLOP_ = new TformDLOP(this);

@@ -31,6 +31,7 @@ class TformPasteArray;
 class TformDLOP;
 class TformTrace;
 class TClipboardPort;
+class TSceneQuestions;
 class QTimer;
 
 class TformFlarewave : public QMainWindow,
@@ -150,6 +151,7 @@ private:
     fw::TFlarewaveSettings& settings_;
     std::unique_ptr<fw::TSession> session_;
     std::unique_ptr<TClipboardPort> clipboard_;
+    std::unique_ptr<TSceneQuestions> sceneQuestions_;
     QString lastFolder_;
     QTimer* tLoad_ = nullptr;
     bool closing_ = false;

@@ -33,7 +33,7 @@ TFadeBoxEdit::TFadeBoxEdit(QWidget* parent, const char* applyName, const char* a
     apply_->setObjectName(applyName);
     if (auto* edit = upDown_->findChild<QLineEdit*>()) edit->setObjectName("editFadeTime");
     // The popup instead of the up-down's standard edit menu (its edit defers to it).
-
+    upDown_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(upDown_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { popup_->popup(upDown_->mapToGlobal(at)); });
     connect(upDown_, &QSpinBox::valueChanged, this, [this](int value) {

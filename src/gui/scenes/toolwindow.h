@@ -38,7 +38,3 @@ private:
     std::function<bool()> closeCommand_;
     TCommandRunner runner_;
 };
-
-// Until the main window includes the manager windows' own headers.
-#include "gui/scenes/formprogrammanager.h"
-#include "gui/scenes/formscenemanager.h"
