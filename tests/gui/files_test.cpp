@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -27,19 +28,17 @@ protected:
         window->StartUp({});
         window->show();
         window->Clock().TogglePause();
-        folder = QDir::tempPath() + "/fw-gui-files";
-        QDir(folder).removeRecursively();
-        QDir().mkpath(folder);
+        folder = scratch.path(); // one per test: ctest runs them side by side
     }
     void TearDown() override {
         window->close();
-        QDir(folder).removeRecursively();
     }
     fw::TDesktop& Engine() const { return window->EngineDesktop(); }
     std::string File(const char* name) const { return (folder + "/" + name).toStdString(); }
 
     std::unique_ptr<fw::TFlarewaveSettings> settings;
     std::unique_ptr<TformFlarewave> window;
+    QTemporaryDir scratch;
     QString folder;
 };
 
