@@ -91,13 +91,24 @@ int RunCatalog() {
     return 0;
 }
 
-int RunDesktop(const std::string& file, long passes) {
-    if (!fw::FileExists(file)) throw fw::Exception("Cannot open file \"" + file + "\".");
+// A desktop opened with the catalog of the tool's own folder. The user's settings are neither
+// read nor written: the tool runs on the defaults.
+struct TOpenedShow {
+    explicit TOpenedShow(const std::string& file)
+        : session(settings, fw::ExecutableFolder(), {console, console, nullptr, &console}) {
+        if (!fw::FileExists(file)) throw fw::Exception("Cannot open file \"" + file + "\".");
+        session.Catalog().Discover();
+        session.Document().OpenAny(file);
+    }
     fw::TFlarewaveSettings settings{fw::TFlarewaveSettings::NoRegistry{}};
     TConsoleHost console;
-    fw::TSession session(settings, fw::ExecutableFolder(), {console, console, nullptr, &console});
-    session.Catalog().Discover();
-    session.Document().OpenAny(file);
+    fw::TSession session;
+};
+
+int RunDesktop(const std::string& file, long passes) {
+    TOpenedShow show(file);
+    TConsoleHost& console = show.console;
+    fw::TSession& session = show.session;
     if (console.failed) return 1;
 
     long done = 0;
@@ -139,19 +150,14 @@ int RunDesktop(const std::string& file, long passes) {
 }
 
 int RunConvert(const std::string& in, const std::string& out) {
-    if (!fw::FileExists(in)) throw fw::Exception("Cannot open file \"" + in + "\".");
-    fw::TFlarewaveSettings settings{fw::TFlarewaveSettings::NoRegistry{}};
-    TConsoleHost console;
-    fw::TSession session(settings, fw::ExecutableFolder(), {console, console, nullptr, &console});
-    session.Catalog().Discover();
-    session.Document().OpenAny(in);
-    if (console.failed) return 1;
+    TOpenedShow show(in);
+    if (show.console.failed) return 1;
     bool xml = out.size() >= 4 && out.compare(out.size() - 4, 4, ".xml") == 0;
     if (xml)
-        fw::SaveToXmlFile(session.Desktop(), out, fw::DesktopXmlRoot);
+        fw::SaveToXmlFile(show.session.Desktop(), out, fw::DesktopXmlRoot);
     else
-        fw::SaveToFile(session.Desktop(), out);
-    return console.failed ? 1 : 0;
+        fw::SaveToFile(show.session.Desktop(), out);
+    return show.console.failed ? 1 : 0;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // File search and the program folder.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fw {
@@ -22,6 +23,9 @@ std::string FolderOf(const std::string& path);
 std::string NameOf(const std::string& path);
 
 bool FileExists(const std::string& path);
+
+// The lines of a text: CR LF, a lone CR and a lone LF each end one; a last line end adds no line.
+std::vector<std::string> SplitLines(std::string_view text);
 
 inline constexpr char PathSeparator =
 #ifdef _WIN32

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/atomic_file.h"
+#include "platform/files.h"
 
 namespace fs = std::filesystem;
 
@@ -162,19 +163,6 @@ std::string EscapeName(std::string_view name) {
     return out;
 }
 
-std::vector<std::string> SplitLines(const std::string& bytes) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < bytes.size()) {
-        size_t end = bytes.find('\n', start);
-        if (end == std::string::npos) end = bytes.size();
-        std::string line = bytes.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
-        start = end + 1;
-    }
-    return lines;
-}
 
 // Never fails: a line that is neither a key, a value nor blank is kept as an opaque entry.
 Document Parse(const std::string& bytes) {

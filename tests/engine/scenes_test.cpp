@@ -1,3 +1,4 @@
+#include "platform/files.h"
 #include "engine/scenes/scenes.h"
 
 #include <filesystem>
@@ -277,7 +278,7 @@ TEST(ProgramFileReader, ReadsEveryShapeOfFileWithoutLooping) {
         {"only the header", "Name only", "Name only|0"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Describe(ParseProgram(SplitTextLines(c.text))), c.scenes) << c.name;
+        EXPECT_EQ(Describe(ParseProgram(fw::SplitLines(c.text))), c.scenes) << c.name;
 }
 
 TEST_F(SceneManagerTest, AProgramFileReadsBackAsItWasWritten) {

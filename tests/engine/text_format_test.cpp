@@ -1,5 +1,6 @@
 // The desktop text file: framing, link section, corrupt files and the round trip.
 
+#include "platform/files.h"
 #include "desktop_fixture.h"
 
 #include <unistd.h>

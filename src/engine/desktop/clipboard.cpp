@@ -7,6 +7,7 @@
 #include "engine/desktop/module_line.h"
 #include "engine/desktop/text_format.h"
 #include "engine/desktop/xml_format.h"
+#include "platform/files.h"
 
 namespace fw {
 namespace {

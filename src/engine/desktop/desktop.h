@@ -156,4 +156,17 @@ private:
     bool showFlow_ = false;
 };
 
+// Keeps the desktop's view hidden while modules are read into it, and shows it again however
+// the reading ends.
+class THiddenView {
+public:
+    explicit THiddenView(TDesktop& desktop) : desktop_(desktop) { desktop_.Port().SetVisible(false); }
+    ~THiddenView() { desktop_.Port().SetVisible(true); }
+    THiddenView(const THiddenView&) = delete;
+    THiddenView& operator=(const THiddenView&) = delete;
+
+private:
+    TDesktop& desktop_;
+};
+
 } // namespace fw

@@ -12,6 +12,7 @@
 #include "engine/desktop/module_line.h"
 #include "engine/desktop/ports.h"
 #include "platform/atomic_file.h"
+#include "platform/files.h"
 
 namespace fw {
 namespace {
@@ -39,34 +40,9 @@ std::string LossWarning(const std::vector<std::string>& losses) {
                   "cannot hold \"|\" or a line break. These parts will read back changed.";
 }
 
-// Shows the view again however the reading ends.
-class THiddenView {
-public:
-    explicit THiddenView(TDesktop& desktop) : desktop_(desktop) { desktop_.Port().SetVisible(false); }
-    ~THiddenView() { desktop_.Port().SetVisible(true); }
-    THiddenView(const THiddenView&) = delete;
-    THiddenView& operator=(const THiddenView&) = delete;
-
-private:
-    TDesktop& desktop_;
-};
 
 } // namespace
 
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string::npos) {
-            lines.push_back(text.substr(start));
-            break;
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
-    }
-    return lines;
-}
 
 std::string BuildModuleLines(const TDesktop& desktop, bool selectionOnly, bool withIds,
                              std::vector<std::string>* losses) {

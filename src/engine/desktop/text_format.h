@@ -36,7 +36,4 @@ void LoadFromFile(TDesktop& desktop, const std::string& path);
 // The same over the file's bytes.
 void LoadFromText(TDesktop& desktop, const std::string& text);
 
-// The file's lines: CR LF, a lone CR and a lone LF each end one; a last line end adds no line.
-std::vector<std::string> SplitLines(const std::string& text);
-
 } // namespace fw

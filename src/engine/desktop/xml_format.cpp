@@ -17,17 +17,6 @@
 namespace fw {
 namespace {
 
-// The view stays hidden while modules are made, and shows again however the reading ends.
-class THiddenView {
-public:
-    explicit THiddenView(TDesktop& desktop) : desktop_(desktop) { desktop_.Port().SetVisible(false); }
-    ~THiddenView() { desktop_.Port().SetVisible(true); }
-    THiddenView(const THiddenView&) = delete;
-    THiddenView& operator=(const THiddenView&) = delete;
-
-private:
-    TDesktop& desktop_;
-};
 
 std::string ReadFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);

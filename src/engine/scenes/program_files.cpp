@@ -10,23 +10,10 @@
 #include "engine/app/errors.h"
 #include "engine/app/utils.h"
 #include "platform/atomic_file.h"
+#include "platform/files.h"
 
 namespace fw {
 
-std::vector<std::string> SplitTextLines(std::string_view text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) {
-            lines.emplace_back(text.substr(start));
-            break;
-        }
-        lines.emplace_back(text.substr(start, end - start));
-        start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
-    }
-    return lines;
-}
 
 std::string JoinLines(const std::vector<std::string>& lines) {
     std::string text;
@@ -41,7 +28,7 @@ std::vector<std::string> ReadTextLines(const std::string& path) {
     std::ostringstream text;
     text << in.rdbuf();
     if (in.bad()) throw Exception("Cannot read file \"" + path + "\".");
-    return SplitTextLines(text.str());
+    return SplitLines(text.str());
 }
 
 void WriteTextLines(const std::string& path, const std::vector<std::string>& lines) {

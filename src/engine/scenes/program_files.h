@@ -15,8 +15,6 @@
 
 namespace fw {
 
-// Splits at CR LF, lone CR or lone LF; a last line break ends the last line, it opens none.
-std::vector<std::string> SplitTextLines(std::string_view text);
 // Every line ended with CR LF.
 std::string JoinLines(const std::vector<std::string>& lines);
 // Throws fw::Exception naming the file when it cannot be opened or read.
