@@ -4,4 +4,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh build
-exec build/bin/flarewave "$@"
+# Without arguments it opens the demo desktop from the program folder.
+exec build/bin/flarewave "${@:-demo.fwd}"
