@@ -5,7 +5,7 @@ namespace {
 
 struct Probe {
     TModuleRecord rec{};
-    ProbeSpec spec;
+    ProbeShape shape;
     ProbeKind* kind;
 };
 
@@ -13,11 +13,11 @@ Probe& Of(TModuleRecord* rec) { return *reinterpret_cast<Probe*>(rec); }
 
 uint8_t ProbeAction(TModuleRecord* rec, int32_t in, int32_t out, const char*, const char*, FwValue* values) {
     Probe& probe = Of(rec);
-    return probe.spec.action ? probe.spec.action(in, out, values) : 1;
+    return probe.shape.action ? probe.shape.action(in, out, values) : 1;
 }
 void ProbeDestroy(TModuleRecord* rec) {
     Probe* probe = &Of(rec);
-    probe->kind->destroyed.push_back(probe->spec.name);
+    probe->kind->destroyed.push_back(probe->shape.name);
     delete probe;
 }
 void ProbeOpen(TModuleRecord*, const char*) {}
@@ -26,24 +26,24 @@ int32_t ProbeSave(TModuleRecord*, char*, int32_t) { return 0; }
 } // namespace
 
 TModuleRecord* ProbeKind::Create(fw::TModule&, const fw::TExternal&, void* panel, fw::TModuleOps& ops) {
-    ProbeSpec spec = next.empty() ? ProbeSpec{} : next.front();
+    ProbeShape shape = next.empty() ? ProbeShape{} : next.front();
     if (!next.empty()) next.pop_front();
     ops.destroy = ProbeDestroy;
     ops.action = ProbeAction;
     ops.open = ProbeOpen;
     ops.save = ProbeSave;
-    if (spec.nullRecord) return nullptr;
-    auto* probe = new Probe{{}, spec, this};
+    if (shape.nullRecord) return nullptr;
+    auto* probe = new Probe{{}, shape, this};
     TModuleRecord& rec = probe->rec; // first member: the record's address is the probe's
     rec.Handle = panel;
-    rec.Name = probe->spec.name.c_str();
-    rec.Width = spec.width;
-    rec.Height = spec.height;
-    rec.InputsTop = spec.inputsTop;
-    rec.TitleTop = spec.titleTop;
-    rec.OutputsTop = spec.outputsTop;
-    rec.InputCount = spec.inputs;
-    rec.OutputCount = spec.outputs;
+    rec.Name = probe->shape.name.c_str();
+    rec.Width = shape.width;
+    rec.Height = shape.height;
+    rec.InputsTop = shape.inputsTop;
+    rec.TitleTop = shape.titleTop;
+    rec.OutputsTop = shape.outputsTop;
+    rec.InputCount = shape.inputs;
+    rec.OutputCount = shape.outputs;
     return &rec;
 }
 
@@ -76,8 +76,8 @@ fw::TModule& DesktopTest::Add(const std::string& file, const char* settingsText)
     return m;
 }
 
-fw::TModule& DesktopTest::AddProbe(ProbeSpec spec, bool lua) {
-    (lua ? luaProbes : probes).next.push_back(std::move(spec));
+fw::TModule& DesktopTest::AddProbe(ProbeShape shape, bool lua) {
+    (lua ? luaProbes : probes).next.push_back(std::move(shape));
     return desktop->AddModule(10, true, std::to_string(nextId++), lua ? "test_script.lua" : "out_compout.dll", 10);
 }
 

@@ -51,7 +51,7 @@ private:
 };
 
 // A module made in the test: pin counts and action chosen per instance.
-struct ProbeSpec {
+struct ProbeShape {
     int inputs = 1;
     int outputs = 1;
     std::string name = "Probe";
@@ -63,7 +63,7 @@ struct ProbeSpec {
 
 class ProbeKind : public fw::IModuleKind {
 public:
-    std::deque<ProbeSpec> next; // the spec of each module to make, in order
+    std::deque<ProbeShape> next; // the shape of each module to make, in order
     std::vector<std::string> destroyed;
 
     TModuleRecord* Create(fw::TModule&, const fw::TExternal&, void* panel, fw::TModuleOps& ops) override;
@@ -95,7 +95,7 @@ protected:
     // Adds a module of that file, visible, with its own id; opens it with settings when given.
     fw::TModule& Add(const std::string& file, const char* settings = nullptr);
     // Adds a probe (on the pseudo file out_compout.dll) or, with lua, a Lua-kind probe.
-    fw::TModule& AddProbe(ProbeSpec spec, bool lua = false);
+    fw::TModule& AddProbe(ProbeShape shape, bool lua = false);
     static void Link(fw::TModule& from, int output, fw::TModule& to, int input) {
         from.Output(output).Connect(&to, input);
     }

@@ -46,7 +46,7 @@ TEST_F(DesktopTest, PinHintsComeFromTheRecordNames) {
 
 TEST_F(DesktopTest, ArrangeSizesThePanelFromPinsTitleAndRecord) {
     struct Case {
-        ProbeSpec spec;
+        ProbeShape shape;
         int titleWidth;
         int width, height, titleTop, inputTop, outputTop;
     } cases[] = {
@@ -59,7 +59,7 @@ TEST_F(DesktopTest, ArrangeSizesThePanelFromPinsTitleAndRecord) {
     };
     for (const Case& c : cases) {
         port.fixedTitleWidth = c.titleWidth;
-        TModule& m = AddProbe(c.spec);
+        TModule& m = AddProbe(c.shape);
         SCOPED_TRACE(c.width);
         EXPECT_EQ(m.Width, c.width);
         EXPECT_EQ(m.Height, c.height);
@@ -94,7 +94,7 @@ TEST_F(DesktopTest, RenamingToNothingRestoresTheNameAndRelayouts) {
 TEST_F(DesktopTest, RefusedModulesLeaveNothingBehind) {
     struct Case {
         const char* file;
-        ProbeSpec spec;
+        ProbeShape shape;
         const char* message;
     } cases[] = {
         {"nowhere.dll", {}, "This desktop depends on the \"nowhere.dll\" extension. Please\r\nmake sure it"},
@@ -105,7 +105,7 @@ TEST_F(DesktopTest, RefusedModulesLeaveNothingBehind) {
         {"in_compin.dll", {}, "modules of the kind \"component input\" are not available"},
     };
     for (const Case& c : cases) {
-        probes.next.push_back(c.spec);
+        probes.next.push_back(c.shape);
         try {
             desktop->AddModule(0, true, "1", c.file, 0);
             ADD_FAILURE() << c.file << " was accepted";

@@ -16,14 +16,14 @@ using fw::TModule;
 // Probes that note each call as "<name> in=<n> out=<k> avg=<mean>".
 struct Recorder {
     std::vector<std::string> calls;
-    ProbeSpec Probe(const std::string& name, int inputs, int outputs, std::function<uint8_t(int, int, FwValue*)> then = {}) {
-        ProbeSpec spec{.inputs = inputs, .outputs = outputs, .name = name};
-        spec.action = [this, name, then](int in, int out, FwValue* v) -> uint8_t {
+    ProbeShape Probe(const std::string& name, int inputs, int outputs, std::function<uint8_t(int, int, FwValue*)> then = {}) {
+        ProbeShape shape{.inputs = inputs, .outputs = outputs, .name = name};
+        shape.action = [this, name, then](int in, int out, FwValue* v) -> uint8_t {
             calls.push_back(name + " in=" + std::to_string(in) + " out=" + std::to_string(out) +
                             " avg=" + std::to_string(fw::MeanOf1024(v)));
             return then ? then(in, out, v) : 1;
         };
-        return spec;
+        return shape;
     }
 };
 
@@ -132,13 +132,13 @@ TEST_F(DesktopTest, AStoredCycleEndsThePassAtTheRepeatedModule) {
 
 TEST_F(DesktopTest, AChainOfAHundredThousandModulesRuns) {
     int arrivals = 0;
-    ProbeSpec pass{.inputs = 1, .outputs = 1};
-    ProbeSpec sink{.inputs = 1, .outputs = 0};
+    ProbeShape pass{.inputs = 1, .outputs = 1};
+    ProbeShape sink{.inputs = 1, .outputs = 0};
     sink.action = [&](int, int, FwValue* v) {
         arrivals += v[0] == 7 ? 1 : 0;
         return uint8_t{0};
     };
-    ProbeSpec source{.inputs = 0, .outputs = 1};
+    ProbeShape source{.inputs = 0, .outputs = 1};
     source.action = [](int, int, FwValue* v) { Fill(v, 7); return uint8_t{1}; };
     TModule* previous = &AddProbe(source);
     for (int i = 0; i < 100000; ++i) {
