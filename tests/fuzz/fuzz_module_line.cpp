@@ -8,6 +8,7 @@
 #include "engine/app/errors.h"
 #include "engine/desktop/module_line.h"
 #include "engine/desktop/text_format.h"
+#include "platform/files.h"
 #include "fuzz_host.h"
 
 namespace {
