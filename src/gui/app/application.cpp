@@ -30,24 +30,33 @@ void OnTerminate(int) {
     [[maybe_unused]] ssize_t written = write(signalPipe[1], &byte, 1);
 }
 
-void CloseOnTerminate(QWidget& window) {
+// From the first moment on, so a signal that comes while the program starts is not lost: it
+// closes the window as soon as there is one.
+void CatchTerminate() {
     if (pipe(signalPipe) != 0) return;
+    struct sigaction action = {};
+    action.sa_handler = OnTerminate;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+void CloseOnTerminate(QWidget& window) {
+    if (signalPipe[0] < 0) return;
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &window);
     QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
         char byte;
         [[maybe_unused]] ssize_t got = read(signalPipe[0], &byte, 1);
         window.close();
     });
-    struct sigaction action = {};
-    action.sa_handler = OnTerminate;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
 }
 #endif
 
 } // namespace
 
 int RunFlarewave(int argc, char** argv) {
+#ifndef _WIN32
+    CatchTerminate();
+#endif
     fw::TFlarewaveSettings settings; // written back when it goes out of scope, also on failure
     QApplication application(argc, argv);
     std::vector<std::string> args(argv + 1, argv + argc);
