@@ -1,8 +1,9 @@
 /* A chaser: one of four outputs at full, the others dark, moving on every few passes. */
-#include <flarewave/module.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include "demo_module.h"
 
 #define STEPS_OUTPUTS 4
 #define STEPS_FULL 5119
@@ -19,28 +20,14 @@ typedef struct Steps {
 static Steps *steps_of(TModuleRecord *rec) { return (Steps *)rec->Data; }
 
 FW_EXPORT int32_t FW_CALL init(char *buffer, int32_t size) {
-    const char *entry = "IStep Chaser|Generators";
-    int32_t n = (int32_t)strlen(entry);
-    if (n > size) n = size;
-    memcpy(buffer, entry, (size_t)n);
-    return n;
+    return demo_entry("IStep Chaser|Generators", buffer, size);
 }
 
 FW_EXPORT TModuleRecord *FW_CALL create(void *panel) {
     Steps *s = calloc(1, sizeof *s);
     if (!s) return NULL;
     TModuleRecord *rec = &s->rec;
-    rec->Handle = panel;
-    rec->Name = "Step Chaser";
-    rec->HasSettings = 0;
-    rec->Width = rec->Height = rec->InputsTop = rec->TitleTop = rec->OutputsTop = -1;
-    rec->InputCount = 0;
-    rec->OutputCount = STEPS_OUTPUTS;
-    rec->InputNames = "";
-    rec->OutputNames = "step 1|step 2|step 3|step 4|";
-    rec->Data = s;
-    rec->LoadDesktop = NULL;
-    rec->HostCallbacks = NULL;
+    demo_record(rec, panel, "Step Chaser", 0, "", STEPS_OUTPUTS, "step 1|step 2|step 3|step 4|", s);
     s->hold = STEPS_DEFAULT_HOLD;
     s->held = 0;
     s->step = 0;
@@ -70,28 +57,11 @@ FW_EXPORT uint8_t FW_CALL action(TModuleRecord *rec, int32_t input, int32_t outp
 FW_EXPORT void FW_CALL show(TModuleRecord *rec, void *window) { (void)rec; (void)window; }
 FW_EXPORT void FW_CALL hide(TModuleRecord *rec) { (void)rec; }
 
-/* Reads "key=N" (N decimal, optionally negative, nothing after it); saturates far out of range. */
-static int read_setting(const char *text, const char *key, long *value) {
-    size_t n = strlen(key);
-    if (strncmp(text, key, n) != 0 || text[n] != '=') return 0;
-    const char *c = text + n + 1;
-    int negative = *c == '-';
-    if (negative) ++c;
-    if (!*c) return 0;
-    long number = 0;
-    for (; *c; ++c) {
-        if (*c < '0' || *c > '9') return 0;
-        if (number < 100000000L) number = number * 10 + (*c - '0');
-    }
-    *value = negative ? -number : number;
-    return 1;
-}
-
 /* "hold=N"; anything else, or N out of 1..1000000, gives the default. */
 FW_EXPORT void FW_CALL open(TModuleRecord *rec, const char *settings) {
     Steps *s = steps_of(rec);
     long hold = 0;
-    if (!read_setting(settings, "hold", &hold) || hold < 1 || hold > STEPS_MAX_HOLD)
+    if (!demo_read_setting(settings, "hold", &hold) || hold < 1 || hold > STEPS_MAX_HOLD)
         hold = STEPS_DEFAULT_HOLD;
     s->hold = (int32_t)hold;
 }

@@ -1,9 +1,10 @@
 /* A source whose one output carries a level that follows a slow sine. */
-#include <flarewave/module.h>
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include "demo_module.h"
 
 #define WAVE_TOP 5119
 #define WAVE_DEFAULT_PERIOD 400
@@ -18,28 +19,14 @@ typedef struct Wave {
 static Wave *wave_of(TModuleRecord *rec) { return (Wave *)rec->Data; }
 
 FW_EXPORT int32_t FW_CALL init(char *buffer, int32_t size) {
-    const char *entry = "IWave|Generators";
-    int32_t n = (int32_t)strlen(entry);
-    if (n > size) n = size;
-    memcpy(buffer, entry, (size_t)n);
-    return n;
+    return demo_entry("IWave|Generators", buffer, size);
 }
 
 FW_EXPORT TModuleRecord *FW_CALL create(void *panel) {
     Wave *w = calloc(1, sizeof *w);
     if (!w) return NULL;
     TModuleRecord *rec = &w->rec;
-    rec->Handle = panel;
-    rec->Name = "Wave";
-    rec->HasSettings = 0;
-    rec->Width = rec->Height = rec->InputsTop = rec->TitleTop = rec->OutputsTop = -1;
-    rec->InputCount = 0;
-    rec->OutputCount = 1;
-    rec->InputNames = "";
-    rec->OutputNames = "wave|";
-    rec->Data = w;
-    rec->LoadDesktop = NULL;
-    rec->HostCallbacks = NULL;
+    demo_record(rec, panel, "Wave", 0, "", 1, "wave|", w);
     w->period = WAVE_DEFAULT_PERIOD;
     w->phase = 0;
     return rec;
@@ -66,28 +53,11 @@ FW_EXPORT uint8_t FW_CALL action(TModuleRecord *rec, int32_t input, int32_t outp
 FW_EXPORT void FW_CALL show(TModuleRecord *rec, void *window) { (void)rec; (void)window; }
 FW_EXPORT void FW_CALL hide(TModuleRecord *rec) { (void)rec; }
 
-/* Reads "key=N" (N decimal, optionally negative, nothing after it); saturates far out of range. */
-static int read_setting(const char *text, const char *key, long *value) {
-    size_t n = strlen(key);
-    if (strncmp(text, key, n) != 0 || text[n] != '=') return 0;
-    const char *c = text + n + 1;
-    int negative = *c == '-';
-    if (negative) ++c;
-    if (!*c) return 0;
-    long number = 0;
-    for (; *c; ++c) {
-        if (*c < '0' || *c > '9') return 0;
-        if (number < 100000000L) number = number * 10 + (*c - '0');
-    }
-    *value = negative ? -number : number;
-    return 1;
-}
-
 /* "period=N"; anything else, or N out of 1..1000000, gives the default. */
 FW_EXPORT void FW_CALL open(TModuleRecord *rec, const char *settings) {
     Wave *w = wave_of(rec);
     long period = 0;
-    if (!read_setting(settings, "period", &period) || period < 1 || period > WAVE_MAX_PERIOD)
+    if (!demo_read_setting(settings, "period", &period) || period < 1 || period > WAVE_MAX_PERIOD)
         period = WAVE_DEFAULT_PERIOD;
     w->period = (int32_t)period;
     w->phase %= w->period;

@@ -1,7 +1,8 @@
 /* A sink with two inputs: the pins show the levels, and the meter keeps the last one of each. */
-#include <flarewave/module.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include "demo_module.h"
 
 #define METER_INPUTS 2
 
@@ -13,28 +14,14 @@ typedef struct Meter {
 static Meter *meter_of(TModuleRecord *rec) { return (Meter *)rec->Data; }
 
 FW_EXPORT int32_t FW_CALL init(char *buffer, int32_t size) {
-    const char *entry = "OMeter|Displays";
-    int32_t n = (int32_t)strlen(entry);
-    if (n > size) n = size;
-    memcpy(buffer, entry, (size_t)n);
-    return n;
+    return demo_entry("OMeter|Displays", buffer, size);
 }
 
 FW_EXPORT TModuleRecord *FW_CALL create(void *panel) {
     Meter *m = calloc(1, sizeof *m);
     if (!m) return NULL;
     TModuleRecord *rec = &m->rec;
-    rec->Handle = panel;
-    rec->Name = "Meter";
-    rec->HasSettings = 0;
-    rec->Width = rec->Height = rec->InputsTop = rec->TitleTop = rec->OutputsTop = -1;
-    rec->InputCount = METER_INPUTS;
-    rec->OutputCount = 0;
-    rec->InputNames = "level 1|level 2|";
-    rec->OutputNames = "";
-    rec->Data = m;
-    rec->LoadDesktop = NULL;
-    rec->HostCallbacks = NULL;
+    demo_record(rec, panel, "Meter", METER_INPUTS, "level 1|level 2|", 0, "", m);
     return rec;
 }
 

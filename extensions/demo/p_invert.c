@@ -1,32 +1,19 @@
 /* Turns every level upside down: 0 becomes full, full becomes 0. */
-#include <flarewave/module.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include "demo_module.h"
 
 #define INVERT_TOP 5119
 
 FW_EXPORT int32_t FW_CALL init(char *buffer, int32_t size) {
-    const char *entry = "PInvert|Levels";
-    int32_t n = (int32_t)strlen(entry);
-    if (n > size) n = size;
-    memcpy(buffer, entry, (size_t)n);
-    return n;
+    return demo_entry("PInvert|Levels", buffer, size);
 }
 
 FW_EXPORT TModuleRecord *FW_CALL create(void *panel) {
     TModuleRecord *rec = calloc(1, sizeof *rec);
     if (!rec) return NULL;
-    rec->Handle = panel;
-    rec->Name = "Invert";
-    rec->HasSettings = 0;
-    rec->Width = rec->Height = rec->InputsTop = rec->TitleTop = rec->OutputsTop = -1;
-    rec->InputCount = 1;
-    rec->OutputCount = 1;
-    rec->InputNames = "in|";
-    rec->OutputNames = "inverted|";
-    rec->Data = NULL;
-    rec->LoadDesktop = NULL;
-    rec->HostCallbacks = NULL;
+    demo_record(rec, panel, "Invert", 1, "in|", 1, "inverted|", NULL);
     return rec;
 }
 
