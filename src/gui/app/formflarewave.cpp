@@ -2,6 +2,8 @@
 
 #include <QCloseEvent>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -384,7 +386,25 @@ void TformFlarewave::CreateForms() {
     formDLOP_ = new TformDLOP(this);
 }
 
+void TformFlarewave::PlaceWindows() {
+    // The main window in the middle of the screen, the two managers beside it where there is
+    // room, so neither covers the desktop when the program starts.
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    QRect area = screen->availableGeometry();
+    QRect frame(QPoint(0, 0), size());
+    frame.moveCenter(area.center());
+    int managersWidth = std::max(formProgramManager_->width(), formSceneManager_->width());
+    if (frame.right() + managersWidth + 8 > area.right())
+        frame.moveLeft(std::max(area.left(), area.right() - managersWidth - 8 - frame.width()));
+    move(frame.topLeft());
+    int left = std::min(frame.right() + 8, area.right() - managersWidth);
+    formProgramManager_->move(left, frame.top());
+    formSceneManager_->move(left, frame.top() + formProgramManager_->frameGeometry().height() + 8);
+}
+
 void TformFlarewave::StartUp(const std::vector<std::string>& args) {
+    PlaceWindows();
     ApplyManagerWindow(miProgramManager_, formProgramManager_, settings_.ProgramManager);
     ApplyManagerWindow(miSceneManager_, formSceneManager_, settings_.SceneManager);
 

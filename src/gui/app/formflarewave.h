@@ -130,6 +130,7 @@ private:
     // fw::ILoadTimer
     void Arm(int intervalMs) override;
 
+    void PlaceWindows();
     void CreateMainMenu();
     void CreateFileMenu();
     void CreateEditMenu();
