@@ -63,14 +63,16 @@ public:
         std::unique_lock<std::mutex> lock(mutex_);
         auto until = Clock::now() + std::chrono::milliseconds(50);
         if (loadDue_ && *loadDue_ < until) until = *loadDue_;
-        changed_.wait_until(lock, until, [this] { return woken_; });
+        changed_.wait_until(lock, until, [this] { return woken_ || LoadDue(); });
+        // The load timer first: ticks come back to back, and a timer served only between them
+        // would never fire. A tick left pending waits for the next call.
+        if (LoadDue()) {
+            loadDue_.reset();
+            return Event::Load;
+        }
         if (woken_) {
             woken_ = false;
             return Event::Tick;
-        }
-        if (loadDue_ && Clock::now() >= *loadDue_) {
-            loadDue_.reset();
-            return Event::Load;
         }
         return Event::None;
     }
@@ -78,6 +80,8 @@ public:
     bool failed = false;
 
 private:
+    bool LoadDue() const { return loadDue_ && Clock::now() >= *loadDue_; }
+
     std::mutex mutex_;
     std::condition_variable changed_;
     bool woken_ = false;
