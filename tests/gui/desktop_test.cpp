@@ -208,6 +208,20 @@ TEST_F(DesktopGuiTest, TheSceneMarkerAndTheLayerLabelShowTheModuleState) {
     EXPECT_EQ(Panel(b)->findChild<QLabel*>("layerLabel")->text(), "4");
 }
 
+TEST_F(DesktopGuiTest, ShowLayerBringsAHiddenLayerBack) {
+    EXPECT_TRUE(window->findChild<QAction*>("miShowLayer0")->isChecked()); // as loaded
+    EXPECT_FALSE(window->findChild<QAction*>("menuItemShowLayer3")->isChecked());
+    TModule& m = Place("Process", "Pass Through", QPoint(20, 20));
+    m.SetLayer(3);
+    EXPECT_FALSE(Panel(m)->isVisible());
+    window->findChild<QAction*>("menuItemShowLayer3")->trigger();
+    EXPECT_TRUE(settings->ShowLayer[3]);
+    EXPECT_TRUE(m.IsVisible());
+    EXPECT_TRUE(Panel(m)->isVisible());
+    window->findChild<QAction*>("menuItemShowLayer3")->trigger();
+    EXPECT_FALSE(m.IsVisible());
+}
+
 TEST_F(DesktopGuiTest, PauseStopsTheClockAndResumeStartsIt) {
     QAction* pause = window->findChild<QAction*>("miPause");
     EXPECT_TRUE(window->Clock().Paused()); // paused by the fixture

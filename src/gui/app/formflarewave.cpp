@@ -77,6 +77,8 @@ TformFlarewave::TformFlarewave(fw::TFlarewaveSettings& settings, const std::stri
 
     resize(777, 560);
     ApplyLoadedSetting([this] { miAlwaysFinishFadesClick(); });
+    for (int layer = 0; layer < fw::TFlarewaveSettings::LayerCount; ++layer)
+        ApplyLoadedSetting([this, layer] { ShowLayerClick(layer); });
     ApplyLoadedSetting([this] { miStatusBarClick(); });
     fw::QueryClockFrequency();
     ReportCatalogOverflow();
@@ -135,6 +137,17 @@ void TformFlarewave::CreateMainMenu() {
     miStatusBar_ = view->addAction("&Status Bar", this, [this] { RunCommand([this] { miStatusBarClick(); }); });
     miStatusBar_->setObjectName("miStatusBar");
     miStatusBar_->setCheckable(true);
+
+    // Layers set from the module menus must be reachable again: the show-layer toggles.
+    QMenu* layers = AddTopMenu("miLayer", "&Layer");
+    for (int layer = 0; layer < fw::TFlarewaveSettings::LayerCount; ++layer) {
+        QAction* item = layers->addAction(QString("Show Layer &%1").arg(layer), this, [this, layer] {
+            RunCommand([this, layer] { ShowLayerClick(layer); });
+        });
+        item->setObjectName(layer == 0 ? QString("miShowLayer0") : QString("menuItemShowLayer%1").arg(layer));
+        item->setCheckable(true);
+        showLayerItems_.push_back(item);
+    }
 
     miInput_ = AddTopMenu("miInput", "&Input");
     miProcess_ = AddTopMenu("miProcess", "&Process");
@@ -486,6 +499,13 @@ void TformFlarewave::miPasteArrayClick() {
                    result == TformPasteArray::Horizontal ? fw::TPasteDirection::Horizontal
                                                         : fw::TPasteDirection::Vertical);
     DragPastedModules();
+}
+
+void TformFlarewave::ShowLayerClick(int layer) {
+    bool& shown = settings_.ShowLayer[static_cast<size_t>(layer)];
+    shown = !shown;
+    showLayerItems_[static_cast<size_t>(layer)]->setChecked(shown);
+    EngineDesktop().ApplyLayerVisibility();
 }
 
 void TformFlarewave::miAlwaysFinishFadesClick() {

@@ -72,6 +72,8 @@ public:
     void miPasteClick();
     void miPasteArrayClick();
     void miAlwaysFinishFadesClick();
+    // "Show Layer n": shows or hides the modules of that layer.
+    void ShowLayerClick(int layer);
     fw::TDocument& Document() const { return session_->Document(); }
     void miPauseClick();
     void menuItemTraceClick();
@@ -183,6 +185,7 @@ private:
     QAction* miContextApplyToAll_ = nullptr;
     std::vector<QAction*> contextLayerItems_;
     std::vector<QAction*> editLayerItems_;
+    std::vector<QAction*> showLayerItems_;
     TformTrace* formTrace_ = nullptr;
 
     TformAbout* formAbout_ = nullptr;
