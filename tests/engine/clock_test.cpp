@@ -129,7 +129,7 @@ TEST_F(ClockThread, PauseSurvivesStopStartPairsAndUnpausingStartsANewThread) {
     EXPECT_EQ(clock.StopCount(), 1);
 
     // An operation such as opening a desktop stops and restarts the clock.
-    { TClockStop hold(clock); EXPECT_EQ(clock.StopCount(), 2); }
+    { TStoppedClock hold(&clock); EXPECT_EQ(clock.StopCount(), 2); }
     EXPECT_EQ(clock.StopCount(), 1);
     EXPECT_FALSE(clock.Running());
     EXPECT_EQ(threadsCreated, 1);
@@ -147,7 +147,7 @@ TEST_F(ClockThread, PauseSurvivesStopStartPairsAndUnpausingStartsANewThread) {
 TEST_F(ClockThread, PausingWhileAnOperationHoldsTheClockKeepsItStoppedAfterwards) {
     clock.startTimer();
     {
-        TClockStop hold(clock);
+        TStoppedClock hold(&clock);
         clock.TogglePause();
         EXPECT_EQ(clock.StopCount(), 2);
     }
@@ -180,7 +180,7 @@ TEST_F(ClockThread, AChangedIntervalTakesEffectWhenTheNextThreadIsCreated) {
     interval = 7;
     RunNextTick();
     EXPECT_EQ(clock.Thread()->Interval(), 1);
-    { TClockStop hold(clock); }
+    { TStoppedClock hold(&clock); }
     ASSERT_NE(clock.Thread(), nullptr);
     EXPECT_EQ(clock.Thread()->Interval(), 7);
 }

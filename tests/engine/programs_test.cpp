@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "desktop_fixture.h"
+#include "scripted_questions.h"
 #include "engine/app/errors.h"
 #include "engine/app/tick.h"
 #include "engine/scenes/program_files.h"
@@ -15,25 +16,6 @@
 namespace fw {
 namespace {
 
-struct ScriptedQuestions final : ISceneQuestions {
-    std::vector<bool> answers; // of AskYesNo, in order; none left: No
-    std::vector<std::string> texts;
-    std::vector<std::string> asked; // the Yes/No questions
-    bool AskYesNo(const std::string& caption, const std::string& text) override {
-        asked.push_back(caption + ": " + text);
-        if (answers.empty()) return false;
-        bool answer = answers.front();
-        answers.erase(answers.begin());
-        return answer;
-    }
-    std::string AskText(const std::string&, const std::string&, const std::string& initial) override {
-        if (texts.empty()) return initial;
-        std::string answer = texts.front();
-        texts.erase(texts.begin());
-        return answer;
-    }
-    void ShowMessage(const std::string&) override {}
-};
 
 // The main window: its file, and a Save that names the desktop.
 struct FakeMainWindow final : IProgramHost {
@@ -120,7 +102,7 @@ protected:
     std::filesystem::path dir;
     std::string show;
     FakeMainWindow window;
-    ScriptedQuestions questions;
+    fwtest::ScriptedQuestions questions;
     std::unique_ptr<TProgramManager> programs;
     TModule* a = nullptr;
 };

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "desktop_fixture.h"
+#include "scripted_questions.h"
 #include "engine/app/errors.h"
 #include "engine/app/requests.h"
 #include "engine/app/tick.h"
@@ -29,20 +30,6 @@ struct ManualClock final : ClockSource {
     uint32_t TickCount() override { return static_cast<uint32_t>(ms); }
 };
 
-struct ScriptedQuestions final : ISceneQuestions {
-    std::vector<std::string> texts; // answers of AskText, in order; none left: cancelled
-    std::function<void()> whileOpen;  // what runs while a box is open
-    std::vector<std::string> messages;
-    bool AskYesNo(const std::string&, const std::string&) override { return false; }
-    std::string AskText(const std::string&, const std::string&, const std::string& initial) override {
-        if (whileOpen) whileOpen();
-        if (texts.empty()) return initial;
-        std::string answer = texts.front();
-        texts.erase(texts.begin());
-        return answer;
-    }
-    void ShowMessage(const std::string& text) override { messages.push_back(text); }
-};
 
 struct NoLoadTimer final : ILoadTimer {
     void Arm(int) override {}
@@ -103,7 +90,7 @@ protected:
 
     ManualClock clock;
     NoLoadTimer loadTimer;
-    ScriptedQuestions questions;
+    fwtest::ScriptedQuestions questions;
     THostRequests requests;
     TProgramState programs;
     std::unique_ptr<TSceneManager> scenes;

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <filesystem>
 
 #include "desktop_fixture.h"
+#include "scripted_questions.h"
 #include "temp_folder.h"
 
 #include "engine/app/session.h"
@@ -16,17 +16,6 @@ namespace {
 
 using fw::TModule;
 
-struct ScriptedAnswers : fw::ISceneQuestions {
-    std::deque<std::string> names;
-    bool AskYesNo(const std::string&, const std::string&) override { return true; }
-    std::string AskText(const std::string&, const std::string&, const std::string& initial) override {
-        if (names.empty()) return initial;
-        std::string next = names.front();
-        names.pop_front();
-        return next;
-    }
-    void ShowMessage(const std::string&) override {}
-};
 
 // The clock is never started: the test runs ticks and the load timer by hand.
 struct ManualPorts : fw::IMainThreadWaker, fw::ILoadTimer {
@@ -41,6 +30,7 @@ protected:
         session = std::make_unique<fw::TSession>(settings, FW_TEST_PROGRAM_DIR "/",
                                                  fw::TSessionPorts{ports, ports, nullptr, nullptr});
         session->Catalog().Discover();
+        answers.defaultYes = true; // save the desktop first when a program is added
         Document().Programs().SetQuestions(&answers);
         Document().SaveCommand = [this] {
             Document().SaveDesktop(folder / "a.fwd");
@@ -66,7 +56,7 @@ protected:
 
     fw::TFlarewaveSettings settings{fw::TFlarewaveSettings::NoRegistry{}};
     ManualPorts ports;
-    ScriptedAnswers answers;
+    fwtest::ScriptedQuestions answers;
     fwtest::TempFolder folder{"fw-show-"};
     std::unique_ptr<fw::TSession> session;
 };
@@ -96,7 +86,7 @@ TEST_F(ShowTest, ProgramsAndScenesSurviveSavingUnderANewNameAndReopening) {
             ASSERT_TRUE(programs.NewProgram()); // listed, not opened
             ASSERT_TRUE(programs.OpenProgram(program));
             programs.Select(program);
-            answers.names = {"Program " + std::to_string(program)};
+            answers.texts = {"Program " + std::to_string(program)};
             programs.Rename();
         }
         AddScene(scene, 100 * program + 1, 500 + program, 1000 * program - 1);
@@ -132,7 +122,7 @@ TEST_F(ShowTest, TheTickServesSceneAndProgramRequestsOfModules) {
     fw::TProgramManager& programs = Document().Programs();
     ASSERT_TRUE(programs.NewProgram());
     programs.Select(1);
-    answers.names = {"Second"};
+    answers.texts = {"Second"};
     programs.Rename(); // not the current program: its file takes the name
     Add("in_testhost.dll", "scene,program,once");
     ASSERT_EQ(Document().Scenes().CurrentScene(), 1);

@@ -13,6 +13,8 @@
 
 #include <QLineEdit>
 
+#include "window_fixture.h"
+
 #include "engine/app/settings.h"
 #include "platform/dynlib.h"
 #include "engine/desktop/desktop.h"
@@ -33,18 +35,12 @@ QAction* Item(QMenu* menu, const QString& caption) {
     return nullptr;
 }
 
-class DesktopGuiTest : public ::testing::Test {
+class DesktopGuiTest : public WindowTest {
 protected:
     void SetUp() override {
-        settings = std::make_unique<fw::TFlarewaveSettings>(fw::TFlarewaveSettings::NoRegistry{});
-        window = std::make_unique<TformFlarewave>(*settings, FW_TEST_PROGRAM_DIR "/", nullptr);
-        window->CreateForms();
-        window->StartUp({});
-        window->show();
-        window->Clock().TogglePause(); // no passes while the test drives the mouse
+        WindowTest::SetUp();
         view = window->Desktop();
     }
-    void TearDown() override { window->close(); }
 
     // Places a module of the Test group from the popup at a desktop point.
     TModule& Place(const QString& category, const QString& caption, QPoint at) {
@@ -56,14 +52,11 @@ protected:
         flush();
         return *Engine().Modules().back();
     }
-    fw::TDesktop& Engine() const { return window->EngineDesktop(); }
     TModulePanel* Panel(TModule& m) const { return view->PanelOf(m); }
     TPinWidget* PinWidget(fw::TConnector& pin) const { return view->PinWidgetOf(pin); }
     QWidget* Canvas() const { return view->Canvas(); }
     static void flush() { QApplication::processEvents(); }
 
-    std::unique_ptr<fw::TFlarewaveSettings> settings;
-    std::unique_ptr<TformFlarewave> window;
     TDesktopView* view = nullptr;
 };
 

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+#include "window_fixture.h"
+
 #include "engine/app/settings.h"
 #include "engine/desktop/desktop.h"
 #include "engine/module/module.h"
@@ -19,25 +21,14 @@ namespace {
 
 using fw::TModule;
 
-class FilesGuiTest : public ::testing::Test {
+class FilesGuiTest : public WindowTest {
 protected:
     void SetUp() override {
-        settings = std::make_unique<fw::TFlarewaveSettings>(fw::TFlarewaveSettings::NoRegistry{});
-        window = std::make_unique<TformFlarewave>(*settings, FW_TEST_PROGRAM_DIR "/", nullptr);
-        window->CreateForms();
-        window->StartUp({});
-        window->show();
-        window->Clock().TogglePause();
+        WindowTest::SetUp();
         folder = scratch.path(); // one per test: ctest runs them side by side
     }
-    void TearDown() override {
-        window->close();
-    }
-    fw::TDesktop& Engine() const { return window->EngineDesktop(); }
     std::string File(const char* name) const { return (folder + "/" + name).toStdString(); }
 
-    std::unique_ptr<fw::TFlarewaveSettings> settings;
-    std::unique_ptr<TformFlarewave> window;
     QTemporaryDir scratch;
     QString folder;
 };

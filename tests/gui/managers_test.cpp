@@ -26,6 +26,7 @@
 #include <random>
 #include <sstream>
 
+#include "../engine/scripted_questions.h"
 #include "engine/app/catalog.h"
 #include "engine/app/settings.h"
 #include "engine/desktop/desktop.h"
@@ -47,23 +48,6 @@ void WhenShown(const std::function<void()>& action) { QTimer::singleShot(0, acti
 
 template <typename Dialog> Dialog* Modal() { return qobject_cast<Dialog*>(QApplication::activeModalWidget()); }
 
-struct ScriptedQuestions final : fw::ISceneQuestions {
-    std::vector<bool> answers; // of AskYesNo, in order; none left: No
-    std::vector<std::string> texts; // of AskText; none left: cancelled
-    bool AskYesNo(const std::string&, const std::string&) override {
-        if (answers.empty()) return false;
-        bool answer = answers.front();
-        answers.erase(answers.begin());
-        return answer;
-    }
-    std::string AskText(const std::string&, const std::string&, const std::string& initial) override {
-        if (texts.empty()) return initial;
-        std::string answer = texts.front();
-        texts.erase(texts.begin());
-        return answer;
-    }
-    void ShowMessage(const std::string&) override {}
-};
 
 // The main window as the program manager sees it: a desktop saved under file.
 struct SavedDesktop final : fw::IProgramHost {
@@ -130,7 +114,7 @@ protected:
     fw::TDesktop desktop{host};
     fw::TProgramManager programs{desktop};
     SavedDesktop saved;
-    ScriptedQuestions questions;
+    fwtest::ScriptedQuestions questions;
     std::filesystem::path dir;
     TformSceneManager sceneWindow{nullptr};
     TformProgramManager programWindow{nullptr};

@@ -16,6 +16,30 @@ namespace fw {
 
 // Wakes the main thread so that it calls TProcessingClock::RunPendingTick. Called on the clock
 // thread; the GUI posts a queued call, the command-line tool wakes its own loop.
+// The processing clock as the desktop uses it: every change of the graph holds it stopped.
+class IClockControl {
+public:
+    virtual ~IClockControl() = default;
+    virtual void stopTimer() = 0;
+    virtual void startTimer() = 0;
+};
+
+// Keeps the clock stopped for a scope, also when the scope ends by an exception.
+class TStoppedClock {
+public:
+    explicit TStoppedClock(IClockControl* clock) : clock_(clock) {
+        if (clock_) clock_->stopTimer();
+    }
+    ~TStoppedClock() {
+        if (clock_) clock_->startTimer();
+    }
+    TStoppedClock(const TStoppedClock&) = delete;
+    TStoppedClock& operator=(const TStoppedClock&) = delete;
+
+private:
+    IClockControl* clock_;
+};
+
 class IMainThreadWaker {
 public:
     virtual ~IMainThreadWaker() = default;
@@ -47,7 +71,7 @@ private:
     std::thread thread_;
 };
 
-class TProcessingClock {
+class TProcessingClock final : public IClockControl {
 public:
     using ErrorReporter = std::function<void(const std::exception&)>;
 
@@ -62,9 +86,9 @@ public:
 
     // Nestable; pair them, stopTimer first. Only the start that brings the stop count from 1 to 0
     // while not paused creates a thread; only the stop at count 0 ends it.
-    void startTimer();
+    void startTimer() override;
     // Throws fw::Exception when called from inside a tick: it would wait for itself.
-    void stopTimer();
+    void stopTimer() override;
 
     // Main thread: runs the handed-over tick if one is pending and releases the clock thread.
     // An exception from the tick goes to the error reporter; the clock keeps running.
@@ -109,16 +133,5 @@ private:
     std::unique_ptr<TTimerThread> thread_;
 };
 
-// Holds the clock stopped for its lifetime: the stop/start pair with the start in a guard.
-class TClockStop {
-public:
-    explicit TClockStop(TProcessingClock& clock) : clock_(clock) { clock_.stopTimer(); }
-    ~TClockStop() { clock_.startTimer(); }
-    TClockStop(const TClockStop&) = delete;
-    TClockStop& operator=(const TClockStop&) = delete;
-
-private:
-    TProcessingClock& clock_;
-};
 
 } // namespace fw

@@ -11,7 +11,7 @@ TDocument::TDocument(TSession& session) : session_(session), programs_(session.D
 }
 
 template <typename Fn> void TDocument::Bracketed(Fn&& work) {
-    TStoppedClock stop(&session_);
+    TStoppedClock stop(session_.Host().Clock);
     TDesktop& desktop = session_.Desktop();
     desktop.SuspendPaint();
     struct Resume {

@@ -6,7 +6,6 @@ namespace fw {
 
 TSession::TSession(TFlarewaveSettings& settings, const std::string& programFolder, const TSessionPorts& ports)
     : settings_(settings), catalog_(programFolder), host_(settings, catalog_) {
-    host_.Clock = this;
     host_.Prompts = ports.Prompts;
     desktop_ = std::make_unique<TDesktop>(host_, ports.Desktop);
     auto interval = [this] { return settings_.Interval; };
@@ -14,6 +13,7 @@ TSession::TSession(TFlarewaveSettings& settings, const std::string& programFolde
     ticks_ = std::make_unique<TTickService>([this] { desktop_->Process(); }, interval, ports.LoadTimer,
                                             [this](const std::string& file) { document_->OpenDesktop(file); });
     clock_ = std::make_unique<TProcessingClock>(ports.Waker, [this] { ticks_->ProcessTick(); }, interval);
+    host_.Clock = clock_.get();
     document_ = std::make_unique<TDocument>(*this);
     ticks_->SetSceneService(&document_->Scenes());
     ticks_->SetProgramService(&document_->Programs().Service());

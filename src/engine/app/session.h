@@ -22,10 +22,10 @@ struct TSessionPorts {
     IUserPrompts* Prompts = nullptr;
 };
 
-class TSession final : public IClockControl {
+class TSession final {
 public:
     TSession(TFlarewaveSettings& settings, const std::string& programFolder, const TSessionPorts& ports);
-    ~TSession() override;
+    ~TSession();
     TSession(const TSession&) = delete;
     TSession& operator=(const TSession&) = delete;
 
@@ -37,9 +37,6 @@ public:
     TTickService& Ticks() { return *ticks_; }
     TDocument& Document() { return *document_; }
 
-    // IClockControl: the nestable stop and start of the processing clock.
-    void stopTimer() override { clock_->stopTimer(); }
-    void startTimer() override { clock_->startTimer(); }
 
 
 private:

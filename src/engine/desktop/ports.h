@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/clock.h"
+
 namespace fw {
 
 class TModule;
@@ -45,30 +47,6 @@ public:
     // The DLOP replacement dialog over the catalogued DLOPs: false when it was not closed with
     // OK (or the list is empty), else the chosen file name.
     virtual bool PickDlop(const std::vector<std::string>& dlops, std::string& chosen) = 0;
-};
-
-// The processing clock as the desktop uses it: every change of the graph holds it stopped.
-class IClockControl {
-public:
-    virtual ~IClockControl() = default;
-    virtual void stopTimer() = 0;
-    virtual void startTimer() = 0;
-};
-
-// Keeps the clock stopped for a scope, also when the scope ends by an exception.
-class TStoppedClock {
-public:
-    explicit TStoppedClock(IClockControl* clock) : clock_(clock) {
-        if (clock_) clock_->stopTimer();
-    }
-    ~TStoppedClock() {
-        if (clock_) clock_->startTimer();
-    }
-    TStoppedClock(const TStoppedClock&) = delete;
-    TStoppedClock& operator=(const TStoppedClock&) = delete;
-
-private:
-    IClockControl* clock_;
 };
 
 // The trace of the processing pass, when the trace window is open.

@@ -121,9 +121,6 @@ public:
     // Deliveries of the running pass that have this module on their path (cycle guard).
     int PathCount = 0;
 
-    // The GUI's panel for this module, if any.
-    void* PanelHandle() const { return panel_; }
-
 private:
     TModule(TDesktop& desktop, std::string id, std::string fileName);
     void Build(const TExternal& entry);

@@ -108,9 +108,6 @@ void TformFlarewave::WakeMainThread() {
 
 void TformFlarewave::Arm(int intervalMs) { tLoad_->start(intervalMs); }
 
-void TformFlarewave::stopTimer() { session_->stopTimer(); }
-
-void TformFlarewave::startTimer() { session_->startTimer(); }
 
 QMenu* TformFlarewave::AddTopMenu(const char* name, const char* caption) {
     QMenu* menu = menuBar()->addMenu(caption);

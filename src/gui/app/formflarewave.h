@@ -37,7 +37,6 @@ class QTimer;
 class TformFlarewave : public QMainWindow,
                        public IDesktopHost,
                        public fw::IMainThreadWaker,
-                       public fw::IClockControl,
                        public fw::ILoadTimer,
                        public fw::IUserPrompts {
     Q_OBJECT
@@ -84,9 +83,6 @@ public:
     // Deletes one module (scenes and programs lose it too once they exist).
     void DeleteModule(fw::TModule& module);
 
-    // The processing clock.
-    void stopTimer() override;
-    void startTimer() override;
     fw::TProcessingClock& Clock() const { return session_->Clock(); }
     fw::TTickService& Ticks() const { return session_->Ticks(); }
     fw::TDesktop& EngineDesktop() const { return session_->Desktop(); }

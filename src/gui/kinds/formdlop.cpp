@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "gui/ui/dialogbuttons.h"
+
 TformDLOP::TformDLOP(QWidget* parent) : QDialog(parent) {
     setObjectName("formDLOP");
     setWindowTitle("DLOP output");
@@ -27,18 +29,7 @@ TformDLOP::TformDLOP(QWidget* parent) : QDialog(parent) {
     layout->addWidget(group);
     connect(listBoxDLOP_, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto* ok = new QPushButton("&OK", this);
-    ok->setObjectName("buttonOK");
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    auto* cancel = new QPushButton("&Cancel", this);
-    cancel->setObjectName("buttonCancel");
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
+    AddOkCancelButtons(*this, *layout);
     setFixedSize(360, 280);
 }
 

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "engine/scenes/scenes.h"
+#include "gui/ui/dialogbuttons.h"
 
 namespace {
 
@@ -56,18 +57,7 @@ TformSceneProperties::TformSceneProperties(QWidget* parent) : QDialog(parent) {
              "(-1 for no restriction; 0 for no programmatic advancing)", "labelNeverAdvanceNote");
     layout->addWidget(group);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto* ok = new QPushButton("&OK", this);
-    ok->setObjectName("buttonOK");
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    auto* cancel = new QPushButton("&Cancel", this);
-    cancel->setObjectName("buttonCancel");
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
+    AddOkCancelButtons(*this, *layout);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 

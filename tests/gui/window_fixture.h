@@ -1,0 +1,28 @@
+#pragma once
+// The main window over the test program folder, started and shown, with the clock paused so
+// no pass runs while a test drives it.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/app/settings.h"
+#include "engine/desktop/desktop.h"
+#include "gui/app/formflarewave.h"
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        settings = std::make_unique<fw::TFlarewaveSettings>(fw::TFlarewaveSettings::NoRegistry{});
+        window = std::make_unique<TformFlarewave>(*settings, FW_TEST_PROGRAM_DIR "/", nullptr);
+        window->CreateForms();
+        window->StartUp({});
+        window->show();
+        window->Clock().TogglePause();
+    }
+    void TearDown() override { window->close(); }
+    fw::TDesktop& Engine() const { return window->EngineDesktop(); }
+
+    std::unique_ptr<fw::TFlarewaveSettings> settings;
+    std::unique_ptr<TformFlarewave> window;
+};
