@@ -87,7 +87,8 @@ TformFlarewave::TformFlarewave(fw::TFlarewaveSettings& settings, const std::stri
     // The show goes on: an error in a tick is shown and the clock keeps running.
     Clock().SetErrorReporter([this](const std::exception& error) { ShowException(error); });
     Clock().startTimer();
-    qApp->installEventFilter(this);
+    qApp->installEventFilter(new TKeyForwarder(
+        [this](uint32_t key, int32_t keyData) { RunCommand([&] { EngineDesktop().ForwardKey(key, keyData); }); }, this));
 }
 
 TformFlarewave::~TformFlarewave() {
@@ -648,21 +649,6 @@ void TformFlarewave::miProgramManagerClick() {
 void TformFlarewave::miSceneManagerClick() {
     settings_.SceneManager = !settings_.SceneManager;
     ApplyManagerWindow(miSceneManager_, formSceneManager_, settings_.SceneManager);
-}
-
-bool TformFlarewave::eventFilter(QObject* watched, QEvent* event) {
-    bool press = event->type() == QEvent::KeyPress, release = event->type() == QEvent::KeyRelease;
-    if ((press || release) && watched->isWidgetType()) {
-        // A key event travels up the parents: take it once, where it was first delivered.
-        QWidget* focus = QApplication::focusWidget();
-        auto* widget = static_cast<QWidget*>(watched);
-        bool first = focus ? widget == focus : widget->isWindow();
-        if (first && !KeepsKeysToItself(focus)) {
-            TModuleKey key = TranslateKey(*static_cast<QKeyEvent*>(event), release);
-            if (key.key) RunCommand([&] { EngineDesktop().ForwardKey(key.key, key.keyData); });
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
 }
 
 void TformFlarewave::changeEvent(QEvent* event) {

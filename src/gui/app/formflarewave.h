@@ -118,9 +118,6 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
-    // Every key press and release of the application reaches the modules (unless typed into an
-    // edit field); the event goes on as usual.
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // fw::IMainThreadWaker: the clock thread asks for the pending tick.

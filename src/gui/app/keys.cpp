@@ -1,6 +1,7 @@
 #include "gui/app/keys.h"
 
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QKeySequenceEdit>
 #include <QLineEdit>
@@ -71,4 +72,21 @@ TModuleKey TranslateKey(const QKeyEvent& event, bool release) {
 bool KeepsKeysToItself(const QWidget* focus) {
     return qobject_cast<const QLineEdit*>(focus) || qobject_cast<const QAbstractSpinBox*>(focus) ||
            qobject_cast<const QKeySequenceEdit*>(focus);
+}
+
+TKeyForwarder::TKeyForwarder(Sink sink, QObject* parent) : QObject(parent), sink_(std::move(sink)) {}
+
+bool TKeyForwarder::eventFilter(QObject* watched, QEvent* event) {
+    bool press = event->type() == QEvent::KeyPress, release = event->type() == QEvent::KeyRelease;
+    if ((press || release) && watched->isWidgetType()) {
+        // A key event travels up the parents: take it once, where it was first delivered.
+        QWidget* focus = QApplication::focusWidget();
+        auto* widget = static_cast<QWidget*>(watched);
+        bool first = focus ? widget == focus : widget->isWindow();
+        if (first && !KeepsKeysToItself(focus)) {
+            TModuleKey key = TranslateKey(*static_cast<QKeyEvent*>(event), release);
+            if (key.key) sink_(key.key, key.keyData);
+        }
+    }
+    return false;
 }

@@ -1,7 +1,10 @@
 #pragma once
 // Key events as modules expect them: a virtual-key code and a key-data word.
 
+#include <QObject>
+
 #include <cstdint>
+#include <functional>
 
 class QKeyEvent;
 class QObject;
@@ -16,3 +19,17 @@ TModuleKey TranslateKey(const QKeyEvent& event, bool release);
 
 // Keys typed into edit fields, spin boxes and key editors stay with them.
 bool KeepsKeysToItself(const QWidget* focus);
+
+// The application-wide key filter: every key press and release reaches the modules once, as a
+// virtual-key code and key data, and then goes on as usual.
+class TKeyForwarder : public QObject {
+public:
+    using Sink = std::function<void(uint32_t key, int32_t keyData)>;
+    TKeyForwarder(Sink sink, QObject* parent);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    Sink sink_;
+};
