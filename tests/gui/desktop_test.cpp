@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -23,7 +24,7 @@
 #include "gui/app/statuspanels.h"
 #include "gui/desktop/desktopview.h"
 #include "gui/desktop/modulepanel.h"
-#include "gui/desktop/pinwidget.h"
+#include "gui/ui/formdetails.h"
 
 namespace {
 
@@ -53,8 +54,20 @@ protected:
         return *Engine().Modules().back();
     }
     TModulePanel* Panel(TModule& m) const { return view->PanelOf(m); }
-    TPinWidget* PinWidget(fw::TConnector& pin) const { return view->PinWidgetOf(pin); }
+    // The middle of a pin, and a point on a module's body, in desktop coordinates.
+    QPoint PinPoint(fw::TConnector& pin) const { return view->PinBounds(pin).center(); }
+    static QPoint BodyPoint(TModule& m, QPoint offset = QPoint(5, 5)) { return QPoint(m.Left, m.Top) + offset; }
+    static QPoint TitlePoint(TModule& m) {
+        return QPoint(m.Left + m.Width / 2, m.Top + m.Layout().TitleTop + 4);
+    }
     QWidget* Canvas() const { return view->Canvas(); }
+    void Press(QPoint at, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers mods = {}) {
+        QTest::mousePress(Canvas(), button, mods, at);
+    }
+    void Release(QPoint at, Qt::MouseButton button = Qt::LeftButton) { QTest::mouseRelease(Canvas(), button, {}, at); }
+    void Click(QPoint at, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers mods = {}) {
+        QTest::mouseClick(Canvas(), button, mods, at);
+    }
     static void flush() { QApplication::processEvents(); }
 
     TDesktopView* view = nullptr;
@@ -68,10 +81,15 @@ TEST_F(DesktopGuiTest, APopupModuleLandsWhereTheRightClickWas) {
     EXPECT_TRUE(m.IsVisible());
     TModulePanel* panel = Panel(m);
     ASSERT_NE(panel, nullptr);
-    EXPECT_TRUE(panel->isVisible());
-    EXPECT_EQ(panel->geometry(), QRect(120, 80, m.Width, m.Height));
-    EXPECT_EQ(panel->Pins().size(), 3u);
-    EXPECT_EQ(panel->Title()->text(), QString::fromStdString(m.Name()));
+    EXPECT_EQ(panel->Bounds(), QRect(120, 80, m.Width, m.Height));
+    // The handle create() got names this panel.
+    EXPECT_EQ(m.Rec()->Handle, static_cast<void*>(panel));
+    TPanelPart part;
+    fw::TConnector* pin = nullptr;
+    EXPECT_EQ(view->ModuleAt(PinPoint(m.Output(3)), &part, &pin), &m);
+    EXPECT_EQ(part, TPanelPart::Pin);
+    EXPECT_EQ(pin, &m.Output(3));
+    EXPECT_EQ(view->ModuleAt(QPoint(119, 80)), nullptr);
 }
 
 TEST_F(DesktopGuiTest, AMainMenuModuleFollowsTheMouseUntilDropped) {
@@ -80,33 +98,45 @@ TEST_F(DesktopGuiTest, AMainMenuModuleFollowsTheMouseUntilDropped) {
     TModule& m = *Engine().Modules().back();
     EXPECT_FALSE(m.IsVisible()); // hidden while it is carried
     EXPECT_TRUE(view->Dragging());
-    QTest::mouseRelease(Canvas(), Qt::LeftButton, {}, QPoint(200, 150));
+    Click(QPoint(200, 150));
     EXPECT_TRUE(m.IsVisible());
     EXPECT_EQ(QPoint(m.Left, m.Top), QPoint(200, 150));
     EXPECT_FALSE(view->Dragging());
 }
 
+TEST_F(DesktopGuiTest, EscOrARightClickRemovesAModuleBeingPlaced) {
+    QMenu* input = window->menuBar()->findChild<QMenu*>("miInput");
+    for (int way = 0; way < 2; ++way) {
+        Item(Item(input, "Test")->menu(), "Test Source")->trigger();
+        ASSERT_EQ(Engine().Modules().size(), 1u);
+        if (way == 0)
+            QTest::keyClick(Canvas(), Qt::Key_Escape);
+        else
+            Click(QPoint(100, 100), Qt::RightButton);
+        EXPECT_TRUE(Engine().Modules().empty());
+        EXPECT_FALSE(view->Dragging());
+    }
+}
+
 TEST_F(DesktopGuiTest, DraggingFromAnOutputToAnInputLinksThemAndARightClickUnlinks) {
     TModule& source = Place("Input", "Test Source", QPoint(20, 20));
     TModule& sink = Place("Output", "Sink", QPoint(40, 200));
-    TPinWidget* out = PinWidget(source.Output(2));
-    TPinWidget* in = PinWidget(sink.Input(1));
-    ASSERT_TRUE(out && in);
-    QTest::mousePress(out, Qt::LeftButton, {}, QPoint(8, 8));
-    QTest::mouseRelease(in, Qt::LeftButton, {}, QPoint(8, 8));
+    Press(PinPoint(source.Output(2)));
+    QTest::mouseMove(Canvas(), PinPoint(sink.Input(1)));
+    Release(PinPoint(sink.Input(1)));
     EXPECT_EQ(source.Output(2).TargetModule(), &sink);
     EXPECT_EQ(sink.Input(1).Source(), &source.Output(2));
 
     // Hovering a linked pin highlights its link and fills the pin panels of the status bar.
-    QTest::mouseMove(in, QPoint(5, 5));
+    QTest::mouseMove(Canvas(), PinPoint(sink.Input(1)));
     EXPECT_EQ(Engine().HighlightedOutput(), &source.Output(2));
     EXPECT_EQ(window->StatusPanels()->PanelText(2), "in 1");
     EXPECT_EQ(window->StatusPanels()->PanelText(3), "in 1");
-    QTest::mouseMove(Panel(sink), QPoint(40, 40));
+    QTest::mouseMove(Canvas(), BodyPoint(sink, QPoint(sink.Width - 4, sink.Height - 4)));
     EXPECT_EQ(Engine().HighlightedOutput(), nullptr);
     EXPECT_EQ(window->StatusPanels()->PanelText(2), "");
 
-    QTest::mouseClick(in, Qt::RightButton, {}, QPoint(8, 8));
+    Click(PinPoint(sink.Input(1)), Qt::RightButton);
     EXPECT_FALSE(source.Output(2).IsLinked());
     EXPECT_FALSE(sink.Input(1).IsLinked());
 }
@@ -114,10 +144,10 @@ TEST_F(DesktopGuiTest, DraggingFromAnOutputToAnInputLinksThemAndARightClickUnlin
 TEST_F(DesktopGuiTest, DroppingAPinOnAPinOfItsOwnKindLinksNothing) {
     TModule& a = Place("Process", "Pass Through", QPoint(20, 20));
     TModule& b = Place("Process", "Pass Through", QPoint(200, 20));
-    QTest::mousePress(PinWidget(a.Output(1)), Qt::LeftButton, {}, QPoint(8, 8));
-    QTest::mouseRelease(PinWidget(b.Output(1)), Qt::LeftButton, {}, QPoint(8, 8));
-    QTest::mousePress(PinWidget(a.Output(1)), Qt::LeftButton, {}, QPoint(8, 8));
-    QTest::mouseRelease(PinWidget(a.Input(1)), Qt::LeftButton, {}, QPoint(8, 8));
+    Press(PinPoint(a.Output(1)));
+    Release(PinPoint(b.Output(1)));
+    Press(PinPoint(a.Output(1)));
+    Release(PinPoint(a.Input(1)));
     EXPECT_FALSE(a.Output(1).IsLinked());
     EXPECT_FALSE(b.Output(1).IsLinked());
 }
@@ -127,25 +157,24 @@ TEST_F(DesktopGuiTest, ABandSelectsTheModulesItOverlapsAndAGroupDragMovesThemTog
     TModule& b = Place("Process", "Pass Through", QPoint(120, 40));
     TModule& c = Place("Process", "Pass Through", QPoint(300, 300));
     // Drawn up and to the left, from below b to above a.
-    QTest::mousePress(Canvas(), Qt::LeftButton, {}, QPoint(130, 60));
+    Press(QPoint(250, 110));
     QTest::mouseMove(Canvas(), QPoint(70, 30));
-    QTest::mouseRelease(Canvas(), Qt::LeftButton, {}, QPoint(25, 25));
+    Release(QPoint(25, 25));
     EXPECT_TRUE(a.IsSelected());
     EXPECT_TRUE(b.IsSelected());
     EXPECT_FALSE(c.IsSelected());
-    EXPECT_TRUE(Panel(a)->frameShadow() == QFrame::Sunken);
 
-    QTest::mousePress(Panel(a), Qt::LeftButton, {}, QPoint(5, 5));
+    Press(BodyPoint(a));
     QTest::mouseMove(Canvas(), QPoint(65, 105));
-    QTest::mouseRelease(Canvas(), Qt::LeftButton, {}, QPoint(65, 105));
+    Release(QPoint(65, 105));
     EXPECT_EQ(QPoint(a.Left, a.Top), QPoint(60, 100));
     EXPECT_EQ(QPoint(b.Left, b.Top), QPoint(160, 120));
     EXPECT_EQ(QPoint(c.Left, c.Top), QPoint(300, 300));
-    EXPECT_EQ(Panel(b)->pos(), QPoint(160, 120));
+    EXPECT_EQ(Panel(b)->Bounds().topLeft(), QPoint(160, 120));
 
     // An unselected module moves alone and empties the selection.
-    QTest::mousePress(Panel(c), Qt::LeftButton, {}, QPoint(2, 2));
-    QTest::mouseRelease(Canvas(), Qt::LeftButton, {}, QPoint(352, 302));
+    Press(BodyPoint(c, QPoint(2, 2)));
+    Release(QPoint(352, 302));
     EXPECT_EQ(QPoint(c.Left, c.Top), QPoint(350, 300));
     EXPECT_TRUE(Engine().Selection().empty());
     EXPECT_EQ(QPoint(a.Left, a.Top), QPoint(60, 100));
@@ -153,8 +182,8 @@ TEST_F(DesktopGuiTest, ABandSelectsTheModulesItOverlapsAndAGroupDragMovesThemTog
 
 TEST_F(DesktopGuiTest, AModuleCannotBeDroppedAboveOrLeftOfTheDesktop) {
     TModule& a = Place("Process", "Pass Through", QPoint(50, 50));
-    QTest::mousePress(Panel(a), Qt::LeftButton, {}, QPoint(10, 10));
-    QTest::mouseRelease(Canvas(), Qt::LeftButton, {}, QPoint(1, 1)); // the pointer is held at 10, 10
+    Press(BodyPoint(a, QPoint(30, 5)));
+    Release(QPoint(1, 1)); // the pointer is held at 30, 5
     EXPECT_EQ(QPoint(a.Left, a.Top), QPoint(0, 0));
 }
 
@@ -163,7 +192,7 @@ TEST_F(DesktopGuiTest, ARightClickOnAModuleSelectsItAndOpensItsContextMenu) {
     TModule& b = Place("Process", "Pass Through", QPoint(200, 20));
     b.SetLayer(0);
     a.SetSelected(true);
-    QTest::mouseClick(Panel(b), Qt::RightButton, {}, QPoint(20, 30));
+    Click(BodyPoint(b, QPoint(4, b.Height - 4)), Qt::RightButton);
     EXPECT_EQ(Engine().ContextModule, &b);
     EXPECT_EQ(Engine().Selection(), std::vector<TModule*>{&b});
     QMenu* context = window->ContextMenu();
@@ -174,31 +203,72 @@ TEST_F(DesktopGuiTest, ARightClickOnAModuleSelectsItAndOpensItsContextMenu) {
     context->hide();
 
     a.ExcludeFromFadeTime = true;
-    QTest::mouseClick(Panel(a), Qt::RightButton, {}, QPoint(20, 30));
+    Click(BodyPoint(a, QPoint(4, a.Height - 4)), Qt::RightButton);
     QAction* exclude = context->findChild<QAction*>("miContextExcludeModuleFromFadeTime");
     EXPECT_TRUE(exclude->isVisible()); // a module that takes part in scenes
     EXPECT_TRUE(exclude->isChecked());
     context->findChild<QAction*>("menuItemContextSetLayer2")->trigger();
     EXPECT_EQ(a.Layer(), 2);
-    EXPECT_FALSE(Panel(a)->isVisible());
+    EXPECT_FALSE(a.IsVisible());
+    EXPECT_EQ(view->ModuleAt(BodyPoint(a)), nullptr); // a hidden module takes no clicks
     context->hide();
 }
 
-TEST_F(DesktopGuiTest, TheSceneMarkerAndTheLayerLabelShowTheModuleState) {
+TEST_F(DesktopGuiTest, PressesOnTheSmallPartsDoWhatThePartIsFor) {
     TModule& a = Place("Process", "Scene", QPoint(20, 20));
-    QLabel* marker = Panel(a)->findChild<QLabel*>("sceneMarker");
-    ASSERT_NE(marker, nullptr);
-    EXPECT_EQ(marker->pixmap().size(), QSize(5, 5));
-    QTest::mousePress(static_cast<QWidget*>(marker), Qt::LeftButton);
+    const fw::TModuleLayout& layout = a.Layout();
+    QPoint marker = BodyPoint(a, QPoint(layout.MarkerLeft + 2, layout.MarkerTop + 2));
+    Click(marker);
     EXPECT_TRUE(a.IsUsedForScene());
+    EXPECT_FALSE(view->Dragging());
+    Click(marker, Qt::RightButton); // any button
+    EXPECT_FALSE(a.IsUsedForScene());
+
+    // The settings button opens the details window and never starts a drag.
     TModule& b = Place("Process", "Settings", QPoint(200, 20));
-    EXPECT_EQ(Panel(b)->findChild<QLabel*>("sceneMarker"), nullptr);
-    QLabel* settingsButton = Panel(b)->findChild<QLabel*>("settingsButton");
-    ASSERT_NE(settingsButton, nullptr);
-    EXPECT_EQ(settingsButton->pixmap().size(), QSize(10, 5));
+    QPoint button = BodyPoint(b, QPoint(b.Layout().SettingsLeft + 5, 3));
+    Press(button);
+    EXPECT_FALSE(view->Dragging());
+    QTest::mouseMove(Canvas(), button + QPoint(40, 40));
+    Release(button);
+    EXPECT_EQ(QPoint(b.Left, b.Top), QPoint(200, 20));
+    ASSERT_EQ(window->SettingsWindows().size(), 1u);
+    EXPECT_EQ(window->SettingsWindows()[0]->Module(), &b);
+    EXPECT_TRUE(window->SettingsWindows()[0]->isVisible());
+
+    // The layer label counts as the module: a press there drags it.
     settings->ShowLayer[4] = true;
     b.SetLayer(4);
-    EXPECT_EQ(Panel(b)->findChild<QLabel*>("layerLabel")->text(), "4");
+    Press(BodyPoint(b, QPoint(3, 3)));
+    EXPECT_TRUE(view->Dragging());
+    Release(QPoint(240, 60));
+    EXPECT_EQ(QPoint(b.Left, b.Top), QPoint(237, 57));
+}
+
+TEST_F(DesktopGuiTest, ATitleClickRenamesAndLeavesNoDragBehind) {
+    TModule& a = Place("Process", "Pass Through", QPoint(20, 20));
+    QTimer::singleShot(0, [] {
+        auto* edit = QApplication::activeModalWidget()->findChild<QLineEdit*>();
+        edit->setText("Front");
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    Click(TitlePoint(a));
+    EXPECT_EQ(a.GetTitle(), "Front");
+    EXPECT_FALSE(view->Dragging());
+    // A later click elsewhere moves nothing.
+    Click(QPoint(300, 300));
+    EXPECT_EQ(QPoint(a.Left, a.Top), QPoint(20, 20));
+}
+
+TEST_F(DesktopGuiTest, ARightReleaseDuringABandEndsItWithoutSelecting) {
+    TModule& a = Place("Process", "Pass Through", QPoint(20, 20));
+    Press(QPoint(5, 5));
+    QTest::mouseMove(Canvas(), QPoint(200, 200));
+    Click(QPoint(200, 200), Qt::RightButton);
+    EXPECT_FALSE(view->Dragging());
+    Release(QPoint(200, 200));
+    EXPECT_FALSE(a.IsSelected());
+    EXPECT_FALSE(window->PopupMenu()->isVisible());
 }
 
 TEST_F(DesktopGuiTest, ShowLayerBringsAHiddenLayerBack) {
@@ -206,11 +276,11 @@ TEST_F(DesktopGuiTest, ShowLayerBringsAHiddenLayerBack) {
     EXPECT_FALSE(window->findChild<QAction*>("menuItemShowLayer3")->isChecked());
     TModule& m = Place("Process", "Pass Through", QPoint(20, 20));
     m.SetLayer(3);
-    EXPECT_FALSE(Panel(m)->isVisible());
+    EXPECT_EQ(view->ModuleAt(BodyPoint(m)), nullptr);
     window->findChild<QAction*>("menuItemShowLayer3")->trigger();
     EXPECT_TRUE(settings->ShowLayer[3]);
     EXPECT_TRUE(m.IsVisible());
-    EXPECT_TRUE(Panel(m)->isVisible());
+    EXPECT_EQ(view->ModuleAt(BodyPoint(m)), &m);
     window->findChild<QAction*>("menuItemShowLayer3")->trigger();
     EXPECT_FALSE(m.IsVisible());
 }

@@ -40,6 +40,8 @@ public:
     TColor BorderColor() const { return border_; }
     // The number as text, empty for none.
     const std::string& PinText() const;
+    // The same as a number, -1 for none.
+    int ShownNumber() const { return shown_; }
     uint16_t Level() const { return level_; }
     TColor IdleColor() const { return idle_; }
     TColor ActiveColor() const { return active_; }

@@ -58,6 +58,9 @@ int RunFlarewave(int argc, char** argv) {
     CatchTerminate();
 #endif
     fw::TFlarewaveSettings settings; // written back when it goes out of scope, also on failure
+    // The X11 class of every window, by which instances find each other; titles keep the name.
+    QCoreApplication::setApplicationName("TformFlarewave");
+    QGuiApplication::setApplicationDisplayName("Flarewave");
     QApplication application(argc, argv);
     std::vector<std::string> args(argv + 1, argv + argc);
 
@@ -69,7 +72,6 @@ int RunFlarewave(int argc, char** argv) {
             splash->show();
             splash->repaint();
         }
-        QApplication::setApplicationName("Flarewave");
         main = std::make_unique<TformFlarewave>(settings, fw::ExecutableFolder(), splash.get());
         main->CreateForms();
     } // the splash is freed here, also when creation fails

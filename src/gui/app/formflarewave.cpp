@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QCursor>
 #include <QMenu>
@@ -32,6 +33,7 @@
 #include "gui/scenes/formscenemanager.h"
 #include "gui/scenes/scenequestions.h"
 #include "gui/ui/formabout.h"
+#include "gui/ui/formdetails.h"
 #include "gui/ui/formpastearray.h"
 #include "platform/files.h"
 
@@ -484,6 +486,7 @@ void TformFlarewave::DragPastedModules() {
 
 void TformFlarewave::miPasteClick() {
     if (settings_.Lock) return;
+    desktop_->DropPlaced(); // a group pasted before lands first
     EngineDesktop().SelectAll(false);
     fw::PasteFromClipboard(EngineDesktop(), *clipboard_, 0, 0);
     DragPastedModules();
@@ -491,6 +494,7 @@ void TformFlarewave::miPasteClick() {
 
 void TformFlarewave::miPasteArrayClick() {
     if (settings_.Lock) return;
+    desktop_->DropPlaced();
     int result = formPasteArray_->exec();
     if (result == TformPasteArray::Cancel) return;
     fw::PasteArray(EngineDesktop(), *clipboard_, formPasteArray_->Count(), formPasteArray_->Distance(),
@@ -527,6 +531,7 @@ void TformFlarewave::ShowException(const std::exception& error) {
 
 void TformFlarewave::miModuleClick(int external, bool fromPopup) {
     const fw::TExternal& entry = session_->Catalog().External(external);
+    desktop_->DropPlaced();
     std::string id = EngineDesktop().NewModuleId();
     if (fromPopup) {
         QPoint at = desktop_->PopupPoint();
@@ -586,7 +591,58 @@ void TformFlarewave::OpenContextMenu(fw::TModule& module, const QPoint& globalPo
 void TformFlarewave::OpenPopupMenu(const QPoint& globalPos) { pmPopup_->popup(globalPos); }
 
 void TformFlarewave::SettingsClicked(fw::TModule& module) {
-    throw fw::Exception("The settings of \"" + module.GetTitle() + "\" cannot be opened: this version has no details window yet.");
+    // The window that serves the module already; else the first one not pinned; else a new one.
+    TformDetails* window = nullptr;
+    for (TformDetails* w : settingsWindows_)
+        if (w->Module() == &module) window = w;
+    if (!window)
+        for (TformDetails* w : settingsWindows_)
+            if (!w->Pinned()) {
+                window = w;
+                break;
+            }
+    if (!window) {
+        window = new TformDetails(this);
+        window->SetClosed([this](TformDetails* closed) { std::erase(settingsWindows_, closed); });
+        settingsWindows_.push_back(window);
+    }
+    window->Release();
+    window->Serve(module);
+    if (module.Kind() == fw::ekDLOP) { // a DLOP shows a window of its own
+        window->hide();
+        return;
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void TformFlarewave::CloseDetails(fw::TModule& module) {
+    auto it = std::find_if(settingsWindows_.begin(), settingsWindows_.end(),
+                           [&](TformDetails* w) { return w->Module() == &module; });
+    if (it == settingsWindows_.end()) return;
+    TformDetails* window = *it;
+    settingsWindows_.erase(it);
+    delete window; // takes the view from the module
+}
+
+void TformFlarewave::CloseModuleWindows() {
+    std::vector<TformDetails*> windows;
+    windows.swap(settingsWindows_);
+    for (TformDetails* window : windows) delete window;
+}
+
+void TformFlarewave::RemovePlaced(const std::vector<fw::TModule*>& modules) {
+    RunCommand([&] {
+        for (fw::TModule* m : modules) DeleteModule(*m);
+    });
+}
+
+bool TformFlarewave::AskTitle(const QString& current, QString& answer) {
+    bool ok = false;
+    answer = QInputDialog::getText(this, "Module Title", "Please enter a new title for the selected module:",
+                                   QLineEdit::Normal, current, &ok);
+    return ok;
 }
 
 void TformFlarewave::ShowMessage(const std::string& caption, const std::string& text) {
@@ -661,6 +717,8 @@ void TformFlarewave::closeEvent(QCloseEvent* event) {
     // The clock stops for good; the desktop is emptied first, so every module's destroy runs
     // before its library's finish.
     Clock().stopTimer();
+    desktop_->CancelGesture();
+    CloseModuleWindows();
     EngineDesktop().SuspendPaint();
     Document().CloseDesktop();
     session_->Catalog().UnloadLibraries();

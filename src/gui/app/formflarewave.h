@@ -30,6 +30,7 @@ class TformConfiguration;
 class TformPasteArray;
 class TformDLOP;
 class TformTrace;
+class TformDetails;
 class TClipboardPort;
 class TSceneQuestions;
 class QTimer;
@@ -95,6 +96,13 @@ public:
     void OpenContextMenu(fw::TModule& module, const QPoint& globalPos) override;
     void OpenPopupMenu(const QPoint& globalPos) override;
     void SettingsClicked(fw::TModule& module) override;
+    void CloseDetails(fw::TModule& module) override;
+    void RemovePlaced(const std::vector<fw::TModule*>& modules) override;
+    bool AskTitle(const QString& current, QString& answer) override;
+    // The open details windows, in the order they were made.
+    const std::vector<TformDetails*>& SettingsWindows() const { return settingsWindows_; }
+    // Frees every details window.
+    void CloseModuleWindows();
 
     // fw::IUserPrompts
     void ShowMessage(const std::string& caption, const std::string& text) override;
@@ -180,6 +188,7 @@ private:
     std::vector<QAction*> editLayerItems_;
     std::vector<QAction*> showLayerItems_;
     TformTrace* formTrace_ = nullptr;
+    std::vector<TformDetails*> settingsWindows_;
 
     TformAbout* formAbout_ = nullptr;
     TformProgramManager* formProgramManager_ = nullptr;

@@ -1,79 +1,90 @@
 #include "gui/desktop/desktopview.h"
 
-#include <QMenu>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QRubberBand>
 #include <QScrollBar>
-#include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
 
+#include "engine/app/errors.h"
 #include "engine/app/settings.h"
 #include "engine/desktop/desktop.h"
+#include "engine/desktop/module_line.h"
 #include "engine/module/module.h"
 #include "gui/desktop/desktophost.h"
-#include "gui/desktop/modulepanel.h"
-#include "gui/desktop/pinwidget.h"
 
-// The widget inside the scroll area that holds the panels and paints the links under them.
+namespace {
+
+// Pins that change every pass are shown at most this often: a screen shows no more.
+constexpr int FrameIntervalMs = 20;
+
+bool OverlapsStrictly(const QRect& band, const fw::TModule& m) {
+    return band.top() < m.Top + m.Height && m.Top < band.bottom() && band.left() < m.Left + m.Width &&
+           m.Left < band.right();
+}
+
+} // namespace
+
+// The one widget of the desktop: paints links and panels and takes every press, move and
+// release, so a gesture begun anywhere on the desktop ends where it began.
 class TDesktopCanvas : public QWidget {
 public:
     explicit TDesktopCanvas(TDesktopView& view) : QWidget(&view), view_(view) {
         setObjectName("desktopCanvas");
         setMouseTracking(true);
-        setAutoFillBackground(true);
+        setAttribute(Qt::WA_OpaquePaintEvent); // the paint fills what it repaints
+        setFocusPolicy(Qt::ClickFocus);
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
-        view_.PaintLinks(painter);
+        view_.Paint(painter, event->rect());
     }
     void mousePressEvent(QMouseEvent* event) override {
-        if (view_.Dragging()) return;
-        if (event->button() == Qt::LeftButton)
-            view_.BeginBand(event->position().toPoint(), event->modifiers() & Qt::ControlModifier);
+        view_.Pressed(event->position().toPoint(), event->button(), event->modifiers());
     }
-    void mouseMoveEvent(QMouseEvent* event) override {
-        view_.PointerMoved(mapToGlobal(event->position().toPoint()), nullptr);
-    }
+    void mouseMoveEvent(QMouseEvent* event) override { view_.Moved(event->position().toPoint()); }
     void mouseReleaseEvent(QMouseEvent* event) override {
-        view_.PointerReleased(mapToGlobal(event->position().toPoint()), event->button(), nullptr);
+        view_.Released(event->position().toPoint(), event->button());
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Escape && view_.Dragging()) {
+            view_.EscapePressed();
+            return;
+        }
+        QWidget::keyPressEvent(event); // ignored: on to the window and its shortcuts
+    }
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::ToolTip) {
+            auto* help = static_cast<QHelpEvent*>(event);
+            QString tip = view_.ToolTipAt(help->pos());
+            if (tip.isEmpty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(help->globalPos(), tip, this);
+            return true;
+        }
+        return QWidget::event(event);
     }
 
 private:
     TDesktopView& view_;
 };
 
-// Above the panels, invisible to the mouse: the highlighted link runs over the modules.
-class TLinkOverlay : public QWidget {
-public:
-    TLinkOverlay(TDesktopView& view, QWidget* parent) : QWidget(parent), view_(view) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAttribute(Qt::WA_NoSystemBackground);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        view_.PaintHighlight(painter);
-    }
-
-private:
-    TDesktopView& view_;
-};
-
-TDesktopView::TDesktopView(QWidget* parent)
-    : QScrollArea(parent), titleFont_("MS Sans Serif", 8, QFont::Bold) {
+TDesktopView::TDesktopView(QWidget* parent) : QScrollArea(parent) {
     setObjectName("desktop");
     setFrameShape(QFrame::NoFrame);
     canvas_ = new TDesktopCanvas(*this);
     setWidget(canvas_);
     setWidgetResizable(false);
-    overlay_ = new TLinkOverlay(*this, canvas_);
-    frame_ = new QRubberBand(QRubberBand::Rectangle, canvas_);
-    frame_->setObjectName("focusFrame");
+    pinTimer_.setInterval(FrameIntervalMs);
+    connect(&pinTimer_, &QTimer::timeout, this, [this] { ShowPins(); });
     UpdateCanvasSize();
 }
 
@@ -81,54 +92,50 @@ TDesktopView::~TDesktopView() = default;
 
 QWidget* TDesktopView::Canvas() const { return canvas_; }
 
-QPoint TDesktopView::ToCanvas(const QPoint& globalPos) const { return canvas_->mapFromGlobal(globalPos); }
-
 TModulePanel* TDesktopView::PanelOf(const fw::TModule& module) const {
     auto it = panels_.find(&module);
-    return it == panels_.end() ? nullptr : it->second;
+    return it == panels_.end() ? nullptr : it->second.get();
 }
 
-TPinWidget* TDesktopView::PinWidgetOf(const fw::TConnector& pin) const {
-    auto it = pins_.find(&pin);
-    return it == pins_.end() ? nullptr : it->second;
-}
-
-fw::TConnector* TDesktopView::PinAt(const QPoint& globalPos) const {
-    for (QWidget* w = canvas_->childAt(ToCanvas(globalPos)); w; w = w->parentWidget())
-        if (auto* pin = qobject_cast<TPinWidget*>(w)) return &pin->Pin();
+fw::TModule* TDesktopView::ModuleAt(QPoint point, TPanelPart* part, fw::TConnector** pin) const {
+    if (!desktop_) return nullptr;
+    const std::vector<fw::TModule*>& modules = desktop_->Modules();
+    for (auto it = modules.rbegin(); it != modules.rend(); ++it) { // the front module first
+        fw::TModule& m = **it;
+        if (!m.IsVisible() || !QRect(m.Left, m.Top, m.Width, m.Height).contains(point)) continue;
+        const TModulePanel* panel = PanelOf(m);
+        if (!panel) continue;
+        fw::TConnector* hit = nullptr;
+        TPanelPart found = panel->PartAt(point - QPoint(m.Left, m.Top), look_, &hit);
+        if (part) *part = found;
+        if (pin) *pin = hit;
+        return &m;
+    }
     return nullptr;
+}
+
+QRect TDesktopView::PinBounds(const fw::TConnector& pin) const {
+    return TModulePanel::PinRect(pin).translated(pin.Owner().Left, pin.Owner().Top);
 }
 
 // ---- the engine's port
 
 void* TDesktopView::CreatePanel(fw::TModule& module) {
-    auto* panel = new TModulePanel(module, *this, canvas_);
-    panels_[&module] = panel;
-    return reinterpret_cast<void*>(panel->winId());
+    auto& panel = panels_[&module];
+    panel = std::make_unique<TModulePanel>(module);
+    return panel.get(); // the handle create() gets: one per panel, valid for the module's life
 }
 
 void TDesktopView::ModuleDestroying(fw::TModule& module) {
-    if (dragModule_ == &module) {
-        mode_ = Mode::None;
-        dragModule_ = nullptr;
-        frame_->hide();
-        canvas_->releaseMouse();
-    }
-    if (dragPin_ && &dragPin_->Owner() == &module) {
-        mode_ = Mode::None;
-        dragPin_ = nullptr;
-    }
-    if (TModulePanel* panel = PanelOf(module)) {
-        for (TPinWidget* pin : panel->Pins()) pins_.erase(&pin->Pin());
-        panel->DropPins();
-    }
+    bool involved = gestureModule_ == &module || (gesturePin_ && &gesturePin_->Owner() == &module) ||
+                    (gesture_ == Gesture::Place && module.IsSelected());
+    if (involved) EndGesture();
 }
 
 void TDesktopView::DestroyPanel(fw::TModule& module) {
     auto it = panels_.find(&module);
     if (it == panels_.end()) return;
-    for (TPinWidget* pin : it->second->Pins()) pins_.erase(&pin->Pin());
-    delete it->second;
+    canvas_->update(it->second->Painted);
     panels_.erase(it);
     ScheduleLayout();
 }
@@ -136,42 +143,53 @@ void TDesktopView::DestroyPanel(fw::TModule& module) {
 void TDesktopView::ModuleChanged(fw::TModule& module) {
     TModulePanel* panel = PanelOf(module);
     if (!panel) return;
-    if (!panel->Built() && module.Width > 0) { // the first change after the module's layout
-        panel->BuildPins();
-        for (TPinWidget* pin : panel->Pins()) pins_[&pin->Pin()] = pin;
-    }
-    panel->Sync();
+    panel->Sync(look_);
+    QRect now = panel->Bounds();
+    canvas_->update(panel->Painted.united(now));
+    panel->Painted = now;
     ScheduleLayout();
 }
 
 void TDesktopView::PinChanged(fw::TConnector& pin) {
-    if (TPinWidget* widget = PinWidgetOf(pin)) widget->update();
+    if (!pin.Owner().IsVisible() || !isVisible()) return;
+    QRect bounds = PinBounds(pin);
+    if (!bounds.intersects(VisibleArea())) return;
+    if (pinTimer_.isActive()) { // shown with the next frame
+        pinsChanged_ = pinsChanged_.isNull() ? bounds : pinsChanged_.united(bounds);
+        return;
+    }
+    canvas_->update(bounds); // the first change shows at once; the frames follow
+    pinTimer_.start();
 }
 
-void TDesktopView::ZOrderChanged() { ScheduleLayout(); }
-
-void TDesktopView::LinksChanged() {
-    canvas_->update();
-    overlay_->update();
+void TDesktopView::ShowPins() {
+    if (pinsChanged_.isNull()) {
+        pinTimer_.stop();
+        return;
+    }
+    canvas_->update(pinsChanged_);
+    pinsChanged_ = QRect();
 }
+
+void TDesktopView::ZOrderChanged() { canvas_->update(); }
+
+void TDesktopView::LinksChanged() { canvas_->update(); }
 
 int TDesktopView::TitleWidth(const std::string& title) {
-    return QFontMetrics(titleFont_).horizontalAdvance(QString::fromLocal8Bit(title.c_str()));
+    return QFontMetrics(look_.TitleFont).horizontalAdvance(QString::fromLocal8Bit(title.c_str()));
+}
+
+void TDesktopView::CloseDetails(fw::TModule& module) {
+    if (host_) host_->CloseDetails(module);
 }
 
 void TDesktopView::ScheduleLayout() {
-    // Loading a desktop changes many modules at once: restack and resize once afterwards.
+    // Loading a desktop changes many modules at once: resize the surface once afterwards.
     if (layoutPending_) return;
     layoutPending_ = true;
     QTimer::singleShot(0, this, [this] {
         layoutPending_ = false;
         UpdateCanvasSize();
-        if (desktop_)
-            for (fw::TModule* m : desktop_->Modules())
-                if (TModulePanel* panel = PanelOf(*m)) panel->raise();
-        overlay_->raise();
-        frame_->raise();
-        LinksChanged();
     });
 }
 
@@ -182,11 +200,12 @@ void TDesktopView::UpdateCanvasSize() {
             right = std::max(right, m->Left + m->Width + 20);
             bottom = std::max(bottom, m->Top + m->Height + 20);
         }
-    canvas_->resize(right, bottom);
-    overlay_->setGeometry(canvas_->rect());
+    if (canvas_->size() != QSize(right, bottom)) canvas_->resize(right, bottom);
 }
 
-// ---- links
+QRect TDesktopView::VisibleArea() const { return QRect(-canvas_->pos(), viewport()->size()); }
+
+// ---- painting
 
 QPoint TDesktopView::LinkEnd(const fw::TConnector& pin) const {
     return QPoint(pin.Owner().Left + pin.Left + 9, pin.Owner().Top + pin.Top + 9);
@@ -196,95 +215,204 @@ bool TDesktopView::LinkShown(const fw::TOutput& output) const {
     return output.IsLinked() && output.Owner().IsVisible() && output.TargetModule()->IsVisible();
 }
 
-void TDesktopView::PaintLinks(QPainter& painter) const {
-    if (!desktop_ || desktop_->PaintSuspended() || !desktop_->Host().Settings.PaintUnpoweredLines) return;
-    painter.setPen(QPen(QColor(128, 128, 128), 2));
-    for (fw::TModule* m : desktop_->Modules())
-        for (int k = 1; k <= m->OutputCount(); ++k) {
-            const fw::TOutput& output = m->Output(k);
-            if (LinkShown(output)) painter.drawLine(LinkEnd(output), LinkEnd(*output.Target()));
-        }
+void TDesktopView::PaintLinks(QPainter& painter, const QRect& area) const {
+    // Under the panels, the highlighted one with the others: nothing ever lies over a module.
+    if (desktop_->PaintSuspended()) return;
+    const fw::TOutput* highlighted = desktop_->HighlightedOutput();
+    if (desktop_->Host().Settings.PaintUnpoweredLines) {
+        painter.setPen(QPen(QColor(128, 128, 128), 2));
+        for (fw::TModule* m : desktop_->Modules())
+            for (int k = 1; k <= m->OutputCount(); ++k) {
+                const fw::TOutput& output = m->Output(k);
+                if (&output == highlighted || !LinkShown(output)) continue;
+                QPoint from = LinkEnd(output), to = LinkEnd(*output.Target());
+                if (QRect(from, to).normalized().adjusted(-2, -2, 2, 2).intersects(area)) painter.drawLine(from, to);
+            }
+    }
+    if (highlighted && LinkShown(*highlighted)) {
+        painter.setPen(QPen(QColor(255, 0, 0), 2));
+        painter.drawLine(LinkEnd(*highlighted), LinkEnd(*highlighted->Target()));
+    }
 }
 
-void TDesktopView::PaintHighlight(QPainter& painter) const {
-    if (!desktop_ || desktop_->PaintSuspended()) return;
-    const fw::TOutput* output = desktop_->HighlightedOutput();
-    if (!output || !LinkShown(*output)) return;
-    painter.setPen(QPen(QColor(255, 0, 0), 2));
-    painter.drawLine(LinkEnd(*output), LinkEnd(*output->Target()));
+void TDesktopView::Paint(QPainter& painter, const QRect& area) const {
+    painter.fillRect(area, look_.Face);
+    if (!desktop_) return;
+    PaintLinks(painter, area);
+    for (fw::TModule* m : desktop_->Modules()) {
+        if (!m->IsVisible() || !QRect(m->Left, m->Top, m->Width, m->Height).intersects(area)) continue;
+        const TModulePanel* panel = PanelOf(*m);
+        if (!panel) continue;
+        painter.translate(m->Left, m->Top);
+        panel->Paint(painter, look_);
+        painter.translate(-m->Left, -m->Top);
+    }
+    if (!frame_.isNull()) {
+        painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(frame_.adjusted(0, 0, -1, -1));
+    }
 }
 
-void TDesktopView::ClearHighlight() {
-    if (desktop_) desktop_->Unhighlight();
-    if (host_) host_->ShowPinStatus(nullptr);
+void TDesktopView::SetFrame(const QRect& frame) {
+    // Only the edges change: repaint four thin strips, not what the frame encloses.
+    auto edges = [this](const QRect& r) {
+        if (r.isNull()) return;
+        canvas_->update(r.left(), r.top(), r.width(), 1);
+        canvas_->update(r.left(), r.bottom(), r.width(), 1);
+        canvas_->update(r.left(), r.top(), 1, r.height());
+        canvas_->update(r.right(), r.top(), 1, r.height());
+    };
+    edges(frame_);
+    frame_ = frame;
+    edges(frame_);
+}
+
+QString TDesktopView::ToolTipAt(QPoint point) const {
+    if (!host_ || !host_->ShowTooltips() || Dragging()) return QString();
+    TPanelPart part;
+    fw::TConnector* pin = nullptr;
+    if (!ModuleAt(point, &part, &pin)) return QString();
+    if (part == TPanelPart::Pin) return QString::fromLocal8Bit(pin->Hint().c_str());
+    if (part == TPanelPart::Marker) return "Use for scene";
+    return QString();
 }
 
 // ---- gestures
 
-void TDesktopView::BeginLinkDrag(fw::TConnector& pin) {
-    if (!host_ || host_->Locked()) return;
-    if (desktop_) desktop_->Unhighlight();
-    mode_ = Mode::Link;
-    dragPin_ = &pin;
-    canvas_->setCursor(Qt::DragLinkCursor);
+void TDesktopView::Pressed(QPoint point, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+    if (gesture_ == Gesture::Place) {
+        if (button == Qt::RightButton) CancelGesture(); // the left button drops at its release
+        return;
+    }
+    if (gesture_ == Gesture::Move && button == Qt::RightButton) {
+        CancelGesture();
+        gesture_ = Gesture::Swallow;
+        gestureButton_ = Qt::RightButton;
+        return;
+    }
+    // A press of the button that began the gesture means its release never came (the pointer
+    // was taken away meanwhile): that gesture is over.
+    if (gesture_ != Gesture::None && button == gestureButton_) CancelGesture();
+    if (gesture_ != Gesture::None || !desktop_ || !host_) return;
+
+    gestureButton_ = button;
+    TPanelPart part;
+    fw::TConnector* pin = nullptr;
+    if (fw::TModule* module = ModuleAt(point, &part, &pin))
+        return PressModule(*module, part, pin, point, button, modifiers);
+    bool locked = host_->Locked();
+    if (button == Qt::LeftButton && !locked) {
+        if (!(modifiers & Qt::ControlModifier)) desktop_->SelectAll(false);
+        bandStart_ = point;
+        gesture_ = Gesture::Band;
+        canvas_->grabKeyboard();
+    } else {
+        gesture_ = button == Qt::RightButton && !locked ? Gesture::Popup : Gesture::Swallow;
+    }
+}
+
+void TDesktopView::PressModule(fw::TModule& module, TPanelPart part, fw::TConnector* pin, QPoint point,
+                               Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+    bool locked = host_->Locked();
+    bool left = button == Qt::LeftButton, right = button == Qt::RightButton;
+    gestureModule_ = &module;
+    gesture_ = Gesture::Swallow;
+    switch (part) {
+    case TPanelPart::Pin:
+        gesturePin_ = pin;
+        if (left && !locked) {
+            desktop_->Unhighlight();
+            gesture_ = Gesture::Link;
+            canvas_->grabKeyboard();
+            canvas_->setCursor(Qt::DragLinkCursor);
+        } else if (right) {
+            gesture_ = Gesture::Unlink;
+        }
+        return;
+    case TPanelPart::Settings:
+        if (left) gesture_ = Gesture::Settings;
+        return;
+    case TPanelPart::Marker:
+        // Works also while locked: choosing what a scene stores is no edit of the desktop.
+        if (module.IsSelected())
+            desktop_->SetSelectionUsedForScene(!module.IsUsedForScene());
+        else
+            module.SetUsedForScene(!module.IsUsedForScene());
+        return;
+    case TPanelPart::Title:
+        if (left && !locked) gesture_ = Gesture::Title;
+        if (right) gesture_ = Gesture::ModuleMenu;
+        return;
+    case TPanelPart::Body:
+        if (right) {
+            gesture_ = Gesture::ModuleMenu;
+        } else if (left && !locked) {
+            if (modifiers & Qt::ControlModifier)
+                module.SetSelected(!module.IsSelected());
+            else
+                BeginModuleDrag(module, point - QPoint(module.Left, module.Top));
+        }
+        return;
+    }
 }
 
 void TDesktopView::BeginModuleDrag(fw::TModule& module, const QPoint& offset) {
+    if (gesture_ == Gesture::Place) DropPlaced();
     if (!module.IsSelected()) desktop_->SelectAll(false);
-    DragOffset = offset;
-    dragModule_ = &module;
-    mode_ = Mode::Module;
-    if (!module.IsVisible()) canvas_->grabMouse(); // placed from the main menu: no button is held
-    frame_->setGeometry(DragFrame(QPoint(module.Left, module.Top) + offset));
-    frame_->show();
-}
-
-void TDesktopView::BeginBand(const QPoint& point, bool add) {
-    if (!host_ || host_->Locked() || !desktop_) return;
-    if (!add) desktop_->SelectAll(false);
-    bandStart_ = point;
-    mode_ = Mode::Band;
-}
-
-QRect TDesktopView::DragFrame(const QPoint& canvasPos) const {
-    fw::TBounds b = desktop_->SelectionBounds();
-    if (!b.Any) b = {dragModule_->Top, dragModule_->Left, dragModule_->Height, dragModule_->Width, true};
-    QPoint delta = canvasPos - DragOffset - QPoint(dragModule_->Left, dragModule_->Top);
-    return QRect(b.Left + delta.x(), b.Top + delta.y(), b.Width, b.Height);
-}
-
-QPoint TDesktopView::ClampDrag(const QPoint& canvasPos) const {
-    // The group may not leave the visible desktop to the right or bottom, nor have its
-    // top-left corner above or left of the desktop's origin.
-    fw::TBounds b = desktop_->SelectionBounds();
-    if (!b.Any) b = {dragModule_->Top, dragModule_->Left, dragModule_->Height, dragModule_->Width, true};
-    int minX = dragModule_->Left + DragOffset.x() - b.Left;
-    int minY = dragModule_->Top + DragOffset.y() - b.Top;
-    int maxX = horizontalScrollBar()->value() + viewport()->width();
-    int maxY = verticalScrollBar()->value() + viewport()->height();
-    return QPoint(std::clamp(canvasPos.x(), minX, std::max(minX, maxX)),
-                  std::clamp(canvasPos.y(), minY, std::max(minY, maxY)));
-}
-
-void TDesktopView::PointerMoved(const QPoint& globalPos, fw::TConnector* pin) {
-    QPoint point = ToCanvas(globalPos);
-    switch (mode_) {
-    case Mode::Module:
-        frame_->setGeometry(DragFrame(ClampDrag(point)));
-        return;
-    case Mode::Band:
-        frame_->setGeometry(QRect(bandStart_, point).normalized());
-        frame_->show();
-        return;
-    case Mode::Link:
-        return;
-    case Mode::None:
-        break;
+    dragOffset_ = offset;
+    gestureModule_ = &module;
+    gestureButton_ = Qt::LeftButton;
+    QPoint at = QPoint(module.Left, module.Top) + offset;
+    if (!module.IsVisible()) { // no button is held: follow the pointer until a click
+        gesture_ = Gesture::Place;
+        canvas_->grabMouse();
+        at = ClampDrag(canvas_->mapFromGlobal(QCursor::pos()));
+    } else {
+        gesture_ = Gesture::Move;
     }
-    if (!pin) return ClearHighlight();
-    if (host_ && host_->Locked()) return;
+    canvas_->grabKeyboard(); // Esc ends the drag
+    SetFrame(DragFrame(at));
+}
+
+void TDesktopView::Moved(QPoint point) {
+    switch (gesture_) {
+    case Gesture::Move:
+    case Gesture::Place:
+        SetFrame(DragFrame(ClampDrag(point)));
+        return;
+    case Gesture::Band:
+        ClearHighlight();
+        SetFrame(QRect(bandStart_, point).normalized());
+        return;
+    case Gesture::Link: {
+        fw::TConnector* target = nullptr;
+        TPanelPart part;
+        bool accept = ModuleAt(point, &part, &target) && part == TPanelPart::Pin && gesturePin_ &&
+                      fw::TDesktop::CanLink(*gesturePin_, *target);
+        canvas_->setCursor(accept ? Qt::DragLinkCursor : Qt::ForbiddenCursor);
+        return;
+    }
+    case Gesture::None:
+        Hover(point);
+        return;
+    default:
+        return;
+    }
+}
+
+void TDesktopView::Hover(QPoint point) {
+    TPanelPart part = TPanelPart::Body;
+    fw::TConnector* pin = nullptr;
+    fw::TModule* module = ModuleAt(point, &part, &pin);
+    bool locked = host_ && host_->Locked();
+    bool hand = module && ((part == TPanelPart::Title && !locked) || part == TPanelPart::Marker ||
+                           part == TPanelPart::Settings);
+    Qt::CursorShape shape = hand ? Qt::PointingHandCursor : Qt::ArrowCursor;
+    if (canvas_->cursor().shape() != shape) canvas_->setCursor(shape);
+    if (!module || part != TPanelPart::Pin) return ClearHighlight();
+    if (locked || !desktop_) return;
     if (host_) host_->ShowPinStatus(pin);
-    if (!desktop_) return;
     if (pin->IsOutput())
         desktop_->Highlight(static_cast<fw::TOutput&>(*pin));
     else if (fw::TOutput* source = static_cast<fw::TInput*>(pin)->Source())
@@ -293,43 +421,108 @@ void TDesktopView::PointerMoved(const QPoint& globalPos, fw::TConnector* pin) {
         desktop_->Unhighlight();
 }
 
-void TDesktopView::PointerReleased(const QPoint& globalPos, Qt::MouseButton button, fw::TConnector* pin,
-                                   fw::TModule* module) {
-    QPoint point = ToCanvas(globalPos);
-    Mode mode = mode_;
-    mode_ = Mode::None;
-    switch (mode) {
-    case Mode::Link: {
-        canvas_->unsetCursor();
-        fw::TConnector* dragged = dragPin_;
-        dragPin_ = nullptr;
-        fw::TConnector* target = PinAt(globalPos);
-        if (target && dragged && host_) host_->RunCommand([&] { desktop_->LinkByDrag(*dragged, *target); });
+void TDesktopView::Released(QPoint point, Qt::MouseButton button) {
+    if (gesture_ == Gesture::Band && button == Qt::RightButton) return EndGesture();
+    if (gesture_ == Gesture::Place) {
+        if (button == Qt::LeftButton) DropModule(ClampDrag(point));
         return;
     }
-    case Mode::Module:
-        DropModule(ClampDrag(point));
-        return;
-    case Mode::Band:
-        if (button == Qt::LeftButton) FinishBand(point);
-        return;
-    case Mode::None:
+    if (gesture_ == Gesture::None || button != gestureButton_) return;
+    Gesture gesture = gesture_;
+    fw::TModule* module = gestureModule_;
+    fw::TConnector* pin = gesturePin_;
+    switch (gesture) {
+    case Gesture::Move:
+        return DropModule(ClampDrag(point));
+    case Gesture::Band:
+        return FinishBand(point);
+    case Gesture::Link:
+        return FinishLink(point);
+    default:
         break;
     }
-    if (button != Qt::RightButton || !host_ || host_->Locked()) return;
-    if (pin) {
-        desktop_->Unhighlight();
-        host_->RunCommand([&] { pin->Disconnect(); });
-    } else if (module) {
+    EndGesture();
+    bool locked = host_->Locked();
+    TPanelPart part = TPanelPart::Body;
+    fw::TModule* under = ModuleAt(point, &part);
+    switch (gesture) {
+    case Gesture::Title:
+        if (under == module && part == TPanelPart::Title) RenameAfterClick(*module);
+        return;
+    case Gesture::Settings:
+        if (under == module && part == TPanelPart::Settings)
+            host_->RunCommand([this, module] { host_->SettingsClicked(*module); });
+        return;
+    case Gesture::ModuleMenu:
+        if (locked) return;
         desktop_->ContextModule = module;
         if (!module->IsSelected()) {
             desktop_->SelectAll(false);
             module->SetSelected(true);
         }
-        host_->OpenContextMenu(*module, globalPos);
-    } else {
+        host_->OpenContextMenu(*module, canvas_->mapToGlobal(point));
+        return;
+    case Gesture::Unlink:
+        if (locked) return;
+        desktop_->Unhighlight();
+        host_->RunCommand([pin] { pin->Disconnect(); });
+        return;
+    case Gesture::Popup:
         OpenPopup(point);
+        return;
+    default:
+        return;
     }
+}
+
+void TDesktopView::EscapePressed() { CancelGesture(); }
+
+std::vector<fw::TModule*> TDesktopView::CarriedModules() const {
+    if (!gestureModule_) return {};
+    if (gestureModule_->IsSelected()) return desktop_->Selection();
+    return {gestureModule_};
+}
+
+void TDesktopView::CancelGesture() {
+    bool placing = gesture_ == Gesture::Place;
+    std::vector<fw::TModule*> carried = placing ? CarriedModules() : std::vector<fw::TModule*>{};
+    EndGesture();
+    if (placing && host_) host_->RemovePlaced(carried);
+}
+
+void TDesktopView::EndGesture() {
+    gesture_ = Gesture::None;
+    gestureButton_ = Qt::NoButton;
+    gestureModule_ = nullptr;
+    gesturePin_ = nullptr;
+    SetFrame(QRect());
+    if (QWidget::mouseGrabber() == canvas_) canvas_->releaseMouse();
+    if (QWidget::keyboardGrabber() == canvas_) canvas_->releaseKeyboard();
+    canvas_->unsetCursor();
+}
+
+void TDesktopView::FinishLink(QPoint point) {
+    fw::TConnector* dragged = gesturePin_;
+    EndGesture();
+    TPanelPart part;
+    fw::TConnector* target = nullptr;
+    if (!ModuleAt(point, &part, &target) || part != TPanelPart::Pin || !dragged) return;
+    host_->RunCommand([&] { desktop_->LinkByDrag(*dragged, *target); });
+}
+
+void TDesktopView::RenameAfterClick(fw::TModule& module) {
+    QString answer;
+    if (!host_->AskTitle(QString::fromLocal8Bit(module.GetTitle().c_str()), answer)) return;
+    // The dialog let passes and requests run: the module may be gone by now.
+    const std::vector<fw::TModule*>& modules = desktop_->Modules();
+    if (std::find(modules.begin(), modules.end(), &module) == modules.end()) return;
+    host_->RunCommand([&] {
+        // Blanks at the ends would not survive the desktop file; "|" and "," are refused.
+        std::string title = answer.trimmed().toLocal8Bit().toStdString();
+        std::string problem = fw::TitleProblem(title);
+        if (!problem.empty()) throw fw::Exception(problem);
+        module.Rename(title);
+    });
 }
 
 void TDesktopView::OpenPopup(const QPoint& point) {
@@ -337,13 +530,37 @@ void TDesktopView::OpenPopup(const QPoint& point) {
     if (host_) host_->OpenPopupMenu(canvas_->mapToGlobal(point));
 }
 
-void TDesktopView::DropModule(const QPoint& canvasPos) {
-    canvas_->releaseMouse();
-    frame_->hide();
-    fw::TModule* source = dragModule_;
-    dragModule_ = nullptr;
+QRect TDesktopView::DragFrame(const QPoint& point) const {
+    fw::TBounds b = desktop_->SelectionBounds();
+    const fw::TModule& dragged = *gestureModule_;
+    if (!b.Any) b = {dragged.Top, dragged.Left, dragged.Height, dragged.Width, true};
+    QPoint delta = point - dragOffset_ - QPoint(dragged.Left, dragged.Top);
+    return QRect(b.Left + delta.x(), b.Top + delta.y(), b.Width, b.Height);
+}
+
+QPoint TDesktopView::ClampDrag(const QPoint& point) const {
+    // The group may not leave the visible desktop to the right or bottom, nor have its
+    // top-left corner above or left of the desktop's origin.
+    fw::TBounds b = desktop_->SelectionBounds();
+    const fw::TModule& dragged = *gestureModule_;
+    if (!b.Any) b = {dragged.Top, dragged.Left, dragged.Height, dragged.Width, true};
+    int minX = dragged.Left + dragOffset_.x() - b.Left;
+    int minY = dragged.Top + dragOffset_.y() - b.Top;
+    QRect visible = VisibleArea();
+    int maxX = visible.left() + visible.width(), maxY = visible.top() + visible.height();
+    return QPoint(std::clamp(point.x(), minX, std::max(minX, maxX)), std::clamp(point.y(), minY, std::max(minY, maxY)));
+}
+
+void TDesktopView::DropPlaced() {
+    if (gesture_ == Gesture::Place) DropModule(ClampDrag(canvas_->mapFromGlobal(QCursor::pos())));
+}
+
+void TDesktopView::DropModule(const QPoint& point) {
+    fw::TModule* source = gestureModule_;
+    QPoint offset = dragOffset_;
+    EndGesture();
     if (!source || !desktop_) return;
-    QPoint place = canvasPos - DragOffset;
+    QPoint place = point - offset;
     QPoint delta = place - QPoint(source->Left, source->Top);
     source->SetBounds(place.x(), place.y());
     for (fw::TModule* m : desktop_->Selection())
@@ -352,15 +569,17 @@ void TDesktopView::DropModule(const QPoint& canvasPos) {
         source->SetVisible(true);
         for (fw::TModule* m : desktop_->Selection()) m->SetVisible(true);
     }
-    LinksChanged();
+    Hover(point);
 }
 
-void TDesktopView::FinishBand(const QPoint& canvasPos) {
-    frame_->hide();
-    int left = std::min(bandStart_.x(), canvasPos.x()), right = std::max(bandStart_.x(), canvasPos.x());
-    int top = std::min(bandStart_.y(), canvasPos.y()), bottom = std::max(bandStart_.y(), canvasPos.y());
+void TDesktopView::FinishBand(const QPoint& point) {
+    QRect band = QRect(bandStart_, point).normalized();
+    EndGesture();
     for (fw::TModule* m : desktop_->Modules())
-        if (m->IsVisible() && top < m->Top + m->Height && m->Top < bottom && left < m->Left + m->Width &&
-            m->Left < right)
-            m->SetSelected(true);
+        if (m->IsVisible() && OverlapsStrictly(band, *m)) m->SetSelected(true);
+}
+
+void TDesktopView::ClearHighlight() {
+    if (desktop_) desktop_->Unhighlight();
+    if (host_) host_->ShowPinStatus(nullptr);
 }

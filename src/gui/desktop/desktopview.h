@@ -1,14 +1,19 @@
 #pragma once
-// The scrolling desktop: shows the engine desktop's modules and links, and turns the mouse
-// into selections, moves, links and menus.
+// The scrolling desktop: shows the engine desktop's modules and links on one surface, and turns
+// the mouse into selections, moves, links and menus. Every press and its release belong to one
+// gesture, whatever part of the desktop they land on.
 
-#include <QFont>
 #include <QPoint>
+#include <QRect>
 #include <QScrollArea>
+#include <QTimer>
 
+#include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/desktop/ports.h"
+#include "gui/desktop/modulepanel.h"
 
 namespace fw {
 class TConnector;
@@ -17,11 +22,7 @@ class TModule;
 class TOutput;
 }
 class IDesktopHost;
-class QRubberBand;
 class TDesktopCanvas;
-class TLinkOverlay;
-class TModulePanel;
-class TPinWidget;
 
 class TDesktopView : public QScrollArea, public fw::IDesktopPort {
     Q_OBJECT
@@ -33,29 +34,35 @@ public:
     fw::TDesktop* Desktop() const { return desktop_; }
     void SetHost(IDesktopHost* host) { host_ = host; }
     IDesktopHost* Host() const { return host_; }
+    // The surface the desktop is painted on; positions on it are desktop coordinates.
     QWidget* Canvas() const;
-    QFont TitleFont() const { return titleFont_; }
+    const TPanelLook& Look() const { return look_; }
 
     // Where the popup was last opened, in desktop coordinates.
     QPoint PopupPoint() const { return popupPoint_; }
     void OpenPopup(const QPoint& point);
-    QPoint DragOffset;
 
     TModulePanel* PanelOf(const fw::TModule& module) const;
-    TPinWidget* PinWidgetOf(const fw::TConnector& pin) const;
-    // The pin under a screen point, or null.
-    fw::TConnector* PinAt(const QPoint& globalPos) const;
+    // The module and part under a desktop point; null when the point is on the empty desktop.
+    fw::TModule* ModuleAt(QPoint point, TPanelPart* part = nullptr, fw::TConnector** pin = nullptr) const;
+    // Where a pin lies on the desktop.
+    QRect PinBounds(const fw::TConnector& pin) const;
 
-    // Mouse gestures, fed by the canvas, the panels and the pins.
-    void BeginLinkDrag(fw::TConnector& pin);
     // Drags the module (with the selection when it is selected) from the grab point offset.
-    // A module placed from the main menu is hidden and follows the pointer until a click.
+    // A module that is hidden (placed from the main menu, or pasted) follows the pointer until
+    // a click drops it, or Esc or a right click removes it.
     void BeginModuleDrag(fw::TModule& module, const QPoint& offset);
-    void BeginBand(const QPoint& point, bool add);
-    void PointerMoved(const QPoint& globalPos, fw::TConnector* pin);
-    void PointerReleased(const QPoint& globalPos, Qt::MouseButton button, fw::TConnector* pin,
-                         fw::TModule* module = nullptr);
-    bool Dragging() const { return mode_ != Mode::None; }
+    // A module, a band or a link follows the pointer.
+    bool Dragging() const {
+        return gesture_ == Gesture::Move || gesture_ == Gesture::Place || gesture_ == Gesture::Band ||
+               gesture_ == Gesture::Link;
+    }
+    // Hidden modules that still follow the pointer.
+    bool Placing() const { return gesture_ == Gesture::Place; }
+    // Drops the modules being placed where the pointer is now.
+    void DropPlaced();
+    // Ends the gesture under way; what is being placed is removed.
+    void CancelGesture();
     // Removes the link highlight and the pin texts of the status bar.
     void ClearHighlight();
 
@@ -69,37 +76,59 @@ public:
     void LinksChanged() override;
     void SetVisible(bool visible) override { setVisible(visible); }
     int TitleWidth(const std::string& title) override;
-
-    // Paints the links below the panels (the highlighted one goes on the overlay above them).
-    void PaintLinks(QPainter& painter) const;
-    void PaintHighlight(QPainter& painter) const;
+    void CloseDetails(fw::TModule& module) override;
 
 private:
-    enum class Mode { None, Link, Module, Band };
+    friend class TDesktopCanvas;
+    enum class Gesture { None, Link, Move, Place, Band, Title, Settings, ModuleMenu, Unlink, Popup, Swallow };
 
-    QPoint ToCanvas(const QPoint& globalPos) const;
+    // Mouse and keys, from the canvas; points in desktop coordinates.
+    void Pressed(QPoint point, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+    void Moved(QPoint point);
+    void Released(QPoint point, Qt::MouseButton button);
+    void EscapePressed();
+    void Paint(QPainter& painter, const QRect& area) const;
+    QString ToolTipAt(QPoint point) const;
+
+    void PressModule(fw::TModule& module, TPanelPart part, fw::TConnector* pin, QPoint point,
+                     Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+    void Hover(QPoint point);
+    void EndGesture();
+    void FinishLink(QPoint point);
+    void RenameAfterClick(fw::TModule& module);
+    std::vector<fw::TModule*> CarriedModules() const;
+
+    void PaintLinks(QPainter& painter, const QRect& area) const;
     QPoint LinkEnd(const fw::TConnector& pin) const;
     bool LinkShown(const fw::TOutput& output) const;
-    QRect DragFrame(const QPoint& canvasPos) const;
-    QPoint ClampDrag(const QPoint& canvasPos) const;
-    void DropModule(const QPoint& canvasPos);
-    void FinishBand(const QPoint& canvasPos);
+    QRect VisibleArea() const;
+    void SetFrame(const QRect& frame);
+    QRect DragFrame(const QPoint& point) const;
+    QPoint ClampDrag(const QPoint& point) const;
+    void DropModule(const QPoint& point);
+    void FinishBand(const QPoint& point);
+    void ShowPins();
     void ScheduleLayout();
     void UpdateCanvasSize();
 
     fw::TDesktop* desktop_ = nullptr;
     IDesktopHost* host_ = nullptr;
     TDesktopCanvas* canvas_;
-    TLinkOverlay* overlay_;
-    QRubberBand* frame_;
-    QFont titleFont_;
+    TPanelLook look_;
     QPoint popupPoint_;
-    std::unordered_map<const fw::TModule*, TModulePanel*> panels_;
-    std::unordered_map<const fw::TConnector*, TPinWidget*> pins_;
+    std::unordered_map<const fw::TModule*, std::unique_ptr<TModulePanel>> panels_;
 
-    Mode mode_ = Mode::None;
-    fw::TConnector* dragPin_ = nullptr;
-    fw::TModule* dragModule_ = nullptr;
+    // The gesture under way, from the press that began it to its release.
+    Gesture gesture_ = Gesture::None;
+    Qt::MouseButton gestureButton_ = Qt::NoButton;
+    fw::TModule* gestureModule_ = nullptr;
+    fw::TConnector* gesturePin_ = nullptr;
+    QPoint dragOffset_;
     QPoint bandStart_;
+    QRect frame_; // the focus frame of a band or a drag; null for none
+
+    // Pins whose look changed since the last repaint, as one rectangle, shown at most once a frame.
+    QRect pinsChanged_;
+    QTimer pinTimer_;
     bool layoutPending_ = false;
 };

@@ -1,24 +1,17 @@
 #include "gui/desktop/modulepanel.h"
 
-#include <QInputDialog>
-#include <QLabel>
-#include <QMouseEvent>
+#include <QApplication>
+#include <QFontMetrics>
 #include <QPainter>
+#include <QPalette>
 
-#include "engine/app/settings.h"
-#include "engine/app/errors.h"
-#include "engine/desktop/desktop.h"
-#include "engine/desktop/module_line.h"
+#include "engine/module/color.h"
 #include "engine/module/module.h"
-#include "gui/desktop/desktophost.h"
-#include "gui/desktop/desktopview.h"
-#include "gui/desktop/pinwidget.h"
+#include "engine/module/pins.h"
+
+QColor ToQColor(uint32_t c) { return QColor(fw::RedOf(c), fw::GreenOf(c), fw::BlueOf(c)); }
 
 namespace {
-
-QColor ToQColor(fw::TColor c) { return QColor(fw::RedOf(c), fw::GreenOf(c), fw::BlueOf(c)); }
-
-} // namespace
 
 QPixmap SettingsBitmap() {
     QPixmap pixmap(10, 5);
@@ -42,152 +35,128 @@ QPixmap SceneMarkerBitmap(bool used) {
     return pixmap;
 }
 
-TModulePanel::TModulePanel(fw::TModule& module, TDesktopView& view, QWidget* parent)
-    : QFrame(parent), module_(module), view_(view) {
-    setObjectName("module");
-    setFrameShape(QFrame::Panel);
-    setFrameShadow(QFrame::Raised);
-    setLineWidth(1);
-    setAutoFillBackground(true);
-    setMouseTracking(true);
-    hide();
-
-    title_ = new QLabel(this);
-    title_->setObjectName("title");
-    title_->setFont(view.TitleFont());
-    title_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    title_->installEventFilter(this);
-    title_->setMouseTracking(true);
+QStaticText LaidOut(const QString& text, const QFont& font) {
+    QStaticText result(text);
+    result.setTextFormat(Qt::PlainText);
+    result.prepare(QTransform(), font);
+    return result;
 }
 
-void TModulePanel::BuildPins() {
-    // Children in this order, so later ones are drawn over earlier ones.
-    for (int n = 1; n <= module_.InputCount(); ++n)
-        pins_.push_back(new TPinWidget(module_.Input(n), view_, this));
-    for (int n = 1; n <= module_.OutputCount(); ++n)
-        pins_.push_back(new TPinWidget(module_.Output(n), view_, this));
-    if (module_.TakesPartInScenes()) {
-        marker_ = new QLabel(this);
-        marker_->setObjectName("sceneMarker");
-        marker_->setToolTip("Use for scene");
-        marker_->setCursor(Qt::PointingHandCursor);
-        marker_->installEventFilter(this);
+} // namespace
+
+TPanelLook::TPanelLook()
+    : TitleFont("MS Sans Serif", 8, QFont::Bold), LayerFont("Arial", 8, QFont::Bold), PinFont("Arial") {
+    PinFont.setPixelSize(9);
+    TitleHeight = QFontMetrics(TitleFont).height();
+    PinTextAscent = QFontMetrics(PinFont).ascent();
+    Settings = SettingsBitmap();
+    SceneMarker[0] = SceneMarkerBitmap(false);
+    SceneMarker[1] = SceneMarkerBitmap(true);
+    Face = QApplication::palette().color(QPalette::Window);
+    for (int layer = 1; layer < 10; ++layer) layers_[static_cast<size_t>(layer)] = LaidOut(QString::number(layer), LayerFont);
+}
+
+const QStaticText& TPanelLook::Number(int number) const {
+    if (number < 0 || number >= CachedNumbers) {
+        other_ = LaidOut(QString::number(number), PinFont); // levels beyond the scale's top: rare
+        return other_;
     }
-    strip_ = new QWidget(this);
-    strip_->setObjectName("colorStrip");
-    strip_->setAutoFillBackground(true);
-    strip_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    layerLabel_ = new QLabel(this);
-    layerLabel_->setObjectName("layerLabel");
-    QFont layerFont("Arial", 8, QFont::Bold);
-    layerLabel_->setFont(layerFont);
-    layerLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QPalette gray = layerLabel_->palette();
-    gray.setColor(QPalette::WindowText, QColor(128, 128, 128));
-    layerLabel_->setPalette(gray);
-    if (module_.HasSettings()) {
-        settingsButton_ = new QLabel(this);
-        settingsButton_->setObjectName("settingsButton");
-        settingsButton_->setPixmap(SettingsBitmap());
-        settingsButton_->setCursor(Qt::PointingHandCursor);
-        settingsButton_->installEventFilter(this);
+    auto i = static_cast<size_t>(number);
+    if (!laidOut_[i]) {
+        numbers_[i] = LaidOut(QString::number(number), PinFont);
+        laidOut_[i] = true;
     }
-    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) child->show();
-    built_ = true;
-    Sync();
+    return numbers_[i];
 }
 
-void TModulePanel::DropPins() {
-    for (TPinWidget* pin : pins_) delete pin;
-    pins_.clear();
+QRect TModulePanel::Bounds() const { return QRect(module_.Left, module_.Top, module_.Width, module_.Height); }
+
+void TModulePanel::Sync(const TPanelLook& look) {
+    if (module_.GetTitle() == titleSource_ && !title_.text().isEmpty()) return;
+    titleSource_ = module_.GetTitle();
+    title_ = LaidOut(QString::fromLocal8Bit(titleSource_.c_str()), look.TitleFont);
+    titleWidth_ = static_cast<int>(title_.size().width());
 }
 
-void TModulePanel::Sync() {
+QRect TModulePanel::TitleRect(const TPanelLook& look) const {
     const fw::TModuleLayout& layout = module_.Layout();
-    setGeometry(module_.Left, module_.Top, module_.Width, module_.Height);
-    setFrameShadow(module_.IsSelected() ? QFrame::Sunken : QFrame::Raised);
-
-    title_->setText(QString::fromLocal8Bit(module_.GetTitle().c_str()));
-    title_->setGeometry(layout.TitleLeft, layout.TitleTop, layout.TitleWidth, title_->sizeHint().height());
-    QPalette titlePalette = title_->palette();
-    titlePalette.setColor(QPalette::WindowText, ToQColor(module_.TitleColor()));
-    title_->setPalette(titlePalette);
-    bool locked = view_.Host() && view_.Host()->Locked();
-    title_->setCursor(locked ? Qt::ArrowCursor : Qt::PointingHandCursor);
-
-    if (!built_) return;
-    for (TPinWidget* pin : pins_) pin->move(pin->Pin().Left, pin->Pin().Top);
-    QPalette stripPalette = strip_->palette();
-    fw::TColor color = module_.GetColor();
-    stripPalette.setColor(QPalette::Window, color == fw::clBtnFace ? palette().color(QPalette::Window) : ToQColor(color));
-    strip_->setPalette(stripPalette);
-    strip_->setGeometry(1, 1, layout.StripWidth, 5);
-    layerLabel_->setText(QString::fromStdString(module_.LayerText()));
-    layerLabel_->adjustSize();
-    layerLabel_->move(2, 0);
-    if (marker_) {
-        marker_->setPixmap(SceneMarkerBitmap(module_.IsUsedForScene()));
-        marker_->setGeometry(layout.MarkerLeft, layout.MarkerTop, fw::TModule::MarkerSize, fw::TModule::MarkerSize);
-    }
-    if (settingsButton_) settingsButton_->setGeometry(layout.SettingsLeft, 1, 10, 5);
-    setVisible(module_.IsVisible());
+    return QRect(layout.TitleLeft, layout.TitleTop, layout.TitleWidth, look.TitleHeight);
 }
 
-void TModulePanel::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !view_.Host() || view_.Host()->Locked()) return;
-    if (event->modifiers() & Qt::ControlModifier) {
-        module_.SetSelected(!module_.IsSelected());
-        return;
-    }
-    view_.BeginModuleDrag(module_, event->position().toPoint());
+QRect TModulePanel::PinRect(const fw::TConnector& pin) {
+    return QRect(pin.Left, pin.Top, fw::TConnector::Size, fw::TConnector::Size);
 }
 
-void TModulePanel::mouseMoveEvent(QMouseEvent* event) {
-    view_.PointerMoved(mapToGlobal(event->position().toPoint()), nullptr);
+TPanelPart TModulePanel::PartAt(QPoint p, const TPanelLook& look, fw::TConnector** pin) const {
+    // Later parts lie over earlier ones: title, inputs, outputs, marker, strip, layer label,
+    // settings button. The strip and the layer label count as the module itself.
+    const fw::TModuleLayout& layout = module_.Layout();
+    if (module_.HasSettings() && QRect(layout.SettingsLeft, 1, 10, 5).contains(p)) return TPanelPart::Settings;
+    if (module_.Layer() > 0) {
+        QRect label(2, 0, static_cast<int>(look.LayerNumber(module_.Layer()).size().width()), look.TitleHeight);
+        if (label.contains(p)) return TPanelPart::Body;
+    }
+    if (QRect(1, 1, layout.StripWidth, 5).contains(p)) return TPanelPart::Body;
+    if (module_.TakesPartInScenes() &&
+        QRect(layout.MarkerLeft, layout.MarkerTop, fw::TModule::MarkerSize, fw::TModule::MarkerSize).contains(p))
+        return TPanelPart::Marker;
+    for (int k = module_.OutputCount(); k >= 1; --k)
+        if (PinRect(module_.Output(k)).contains(p)) {
+            *pin = &module_.Output(k);
+            return TPanelPart::Pin;
+        }
+    for (int n = module_.InputCount(); n >= 1; --n)
+        if (PinRect(module_.Input(n)).contains(p)) {
+            *pin = &module_.Input(n);
+            return TPanelPart::Pin;
+        }
+    if (TitleRect(look).contains(p)) return TPanelPart::Title;
+    return TPanelPart::Body;
 }
 
-void TModulePanel::mouseReleaseEvent(QMouseEvent* event) {
-    view_.PointerReleased(mapToGlobal(event->position().toPoint()), event->button(), nullptr, &module_);
+void TModulePanel::PaintBevel(QPainter& painter, const TPanelLook& look) const {
+    const int w = module_.Width, h = module_.Height;
+    painter.fillRect(0, 0, w, h, look.Face);
+    QColor light(255, 255, 255), shadow(128, 128, 128);
+    bool lowered = module_.IsSelected();
+    painter.setPen(lowered ? shadow : light);
+    painter.drawLine(0, 0, w - 1, 0);
+    painter.drawLine(0, 0, 0, h - 1);
+    painter.setPen(lowered ? light : shadow);
+    painter.drawLine(w - 1, 0, w - 1, h - 1);
+    painter.drawLine(0, h - 1, w - 1, h - 1);
 }
 
-bool TModulePanel::eventFilter(QObject* watched, QEvent* event) {
-    IDesktopHost* host = view_.Host();
-    if (watched == title_ && event->type() == QEvent::MouseMove) {
-        view_.PointerMoved(QCursor::pos(), nullptr);
-        return false;
+void TModulePanel::PaintPin(QPainter& painter, const fw::TConnector& pin, const TPanelLook& look) {
+    const int size = fw::TConnector::Size;
+    painter.fillRect(pin.Left, pin.Top, size, size, ToQColor(pin.BorderColor()));
+    painter.fillRect(pin.Left + 1, pin.Top + 1, size - 2, size - 2, ToQColor(pin.FillColor()));
+    int number = pin.ShownNumber();
+    if (number < 0) return;
+    const QStaticText& text = look.Number(number);
+    painter.setFont(look.PinFont);
+    painter.setPen(ToQColor(pin.TextColor()));
+    int width = static_cast<int>(text.size().width());
+    painter.drawStaticText(pin.Left + size / 2 - width / 2, pin.Top + 2, text);
+}
+
+void TModulePanel::Paint(QPainter& painter, const TPanelLook& look) const {
+    const fw::TModuleLayout& layout = module_.Layout();
+    PaintBevel(painter, look);
+
+    painter.setFont(look.TitleFont);
+    painter.setPen(ToQColor(module_.TitleColor()));
+    painter.drawStaticText(layout.TitleLeft + (layout.TitleWidth - titleWidth_) / 2, layout.TitleTop, title_);
+
+    for (int n = 1; n <= module_.InputCount(); ++n) PaintPin(painter, module_.Input(n), look);
+    for (int k = 1; k <= module_.OutputCount(); ++k) PaintPin(painter, module_.Output(k), look);
+    if (module_.TakesPartInScenes())
+        painter.drawPixmap(layout.MarkerLeft, layout.MarkerTop, look.SceneMarker[module_.IsUsedForScene() ? 1 : 0]);
+    if (module_.GetColor() != fw::clBtnFace) painter.fillRect(1, 1, layout.StripWidth, 5, ToQColor(module_.GetColor()));
+    if (module_.Layer() > 0) {
+        painter.setFont(look.LayerFont);
+        painter.setPen(QColor(128, 128, 128));
+        painter.drawStaticText(2, 0, look.LayerNumber(module_.Layer()));
     }
-    if (event->type() != QEvent::MouseButtonRelease && event->type() != QEvent::MouseButtonPress) return false;
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    if (watched == marker_ && event->type() == QEvent::MouseButtonPress) {
-        // Works also while locked: choosing what a scene stores is no edit of the desktop.
-        if (module_.IsSelected())
-            module_.Desktop().SetSelectionUsedForScene(!module_.IsUsedForScene());
-        else
-            module_.SetUsedForScene(!module_.IsUsedForScene());
-        return true;
-    }
-    if (watched == settingsButton_ && event->type() == QEvent::MouseButtonRelease) {
-        if (host) host->SettingsClicked(module_);
-        return true;
-    }
-    if (watched == title_ && event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton &&
-        host && !host->Locked()) {
-        bool ok = false;
-        QString answer = QInputDialog::getText(this, "Module Title", "Please enter a new title for the selected module:",
-                                               QLineEdit::Normal, title_->text(), &ok);
-        if (ok)
-            host->RunCommand([&] {
-                // Blanks at the ends would not survive the desktop file; "|" and "," refused.
-                std::string title = answer.trimmed().toLocal8Bit().toStdString();
-                std::string problem = fw::TitleProblem(title);
-                if (!problem.empty()) throw fw::Exception(problem);
-                module_.Rename(title);
-            });
-        return true;
-    }
-    if (watched == title_ && mouse->button() == Qt::RightButton && event->type() == QEvent::MouseButtonRelease) {
-        view_.PointerReleased(mouse->globalPosition().toPoint(), Qt::RightButton, nullptr, &module_);
-        return true;
-    }
-    return false;
+    if (module_.HasSettings()) painter.drawPixmap(layout.SettingsLeft, 1, look.Settings);
 }
