@@ -5,6 +5,9 @@
 #include <string.h>
 
 #include "demo_module.h"
+#ifdef WAVE_HAS_VIEW
+#include "wave_view.h"
+#endif
 
 #define WAVE_TOP 5119
 #define WAVE_DEFAULT_PERIOD 400
@@ -14,6 +17,7 @@ typedef struct Wave {
     TModuleRecord rec; /* first: the record's address is the instance's */
     int32_t period;    /* passes per cycle */
     int32_t phase;     /* passes into the current cycle */
+    void *view;        /* the settings view while the details window shows it */
 } Wave;
 
 static Wave *wave_of(TModuleRecord *rec) { return (Wave *)rec->Data; }
@@ -27,6 +31,9 @@ FW_EXPORT TModuleRecord *FW_CALL create(void *panel) {
     if (!w) return NULL;
     TModuleRecord *rec = &w->rec;
     demo_record(rec, panel, "Wave", 0, "", 1, "wave|", w);
+#ifdef WAVE_HAS_VIEW
+    rec->HasSettings = 1;
+#endif
     w->period = WAVE_DEFAULT_PERIOD;
     w->phase = 0;
     return rec;
@@ -46,12 +53,28 @@ FW_EXPORT uint8_t FW_CALL action(TModuleRecord *rec, int32_t input, int32_t outp
     if (level > WAVE_TOP) level = WAVE_TOP;
     for (int i = 0; i < FW_VALUE_COUNT; ++i) values[i] = (FwValue)level;
     /* One output, so one call per pass: the phase moves once a pass. */
-    w->phase = (w->phase + 1) % w->period;
+    w->phase = (w->phase + 1) % w->period; /* the period may have shrunk under the phase */
     return 1;
 }
 
-FW_EXPORT void FW_CALL show(TModuleRecord *rec, void *window) { (void)rec; (void)window; }
-FW_EXPORT void FW_CALL hide(TModuleRecord *rec) { (void)rec; }
+FW_EXPORT void FW_CALL show(TModuleRecord *rec, void *window) {
+#ifdef WAVE_HAS_VIEW
+    Wave *w = wave_of(rec);
+    if (!w->view) w->view = wave_view_show(window, &w->period);
+#else
+    (void)rec; (void)window;
+#endif
+}
+
+FW_EXPORT void FW_CALL hide(TModuleRecord *rec) {
+#ifdef WAVE_HAS_VIEW
+    Wave *w = wave_of(rec);
+    if (w->view) wave_view_hide(w->view);
+    w->view = NULL;
+#else
+    (void)rec;
+#endif
+}
 
 /* "period=N"; anything else, or N out of 1..1000000, gives the default. */
 FW_EXPORT void FW_CALL open(TModuleRecord *rec, const char *settings) {

@@ -98,7 +98,12 @@ typedef struct TModuleRecord {
 /* Once per library at start-up: write "<category><caption>|<group>" (category P process,
    O output, anything else input) and return its length; 0 lists the module in no menu. */
 typedef int32_t (FW_CALL *FwInitFn)(char *buffer, int32_t size);
-/* Once per instance: the panel is parented and hidden; return a record with every field set. */
+/* Once per instance: the panel is parented and hidden; return a record with every field set.
+   panel is a handle that names the module's panel, never null, distinct for every panel and
+   valid until destroy returns. Store it in Handle; compare it; do not draw on it or hand it to
+   the window system: panels are painted by the host as parts of one desktop surface, on every
+   platform, so that nothing of a module can stand between the user's pointer and the desktop.
+   What a module shows of itself goes into the details window that show() receives. */
 typedef TModuleRecord *(FW_CALL *FwCreateFn)(void *panel);
 /* Once, after hide (if shown) and after every link and pin of the module is gone. */
 typedef void (FW_CALL *FwDestroyFn)(TModuleRecord *rec);
@@ -109,9 +114,19 @@ typedef void (FW_CALL *FwDestroyFn)(TModuleRecord *rec);
 typedef uint8_t (FW_CALL *FwActionFn)(TModuleRecord *rec, int32_t input, int32_t output,
                                       const char *linkedInputs, const char *linkedOutputs,
                                       FwValue *values);
-/* The settings button was clicked: put the settings view into the given window. */
+/* The settings button was clicked: put the settings view into the given window, the client
+   area of a details window that is the module's until hide(). window is the area's native
+   window handle: an HWND on Windows; on X11 the X window id (cast from void *). The window
+   sizes itself to what the module puts into it, at show().
+   - A plug-in built against the host's Qt 6 (the same major version, linked dynamically, so it
+     shares the host's Qt libraries and application object) takes the area as a widget:
+         QWidget *area = QWidget::find((WId)window);
+     and makes its view a child of it (new QWidget(area), then adjustSize() and show()).
+   - A plug-in without Qt may create a child window of its own in it with the native API.
+   Everything the module made there it removes again in hide(). */
 typedef void (FW_CALL *FwShowFn)(TModuleRecord *rec, void *window);
-/* The window is being taken from the module: remove the settings view. */
+/* The window is being taken from the module (before it serves another module, before a second
+   show() for the same module, when it is closed, and before destroy): remove the settings view. */
 typedef void (FW_CALL *FwHideFn)(TModuleRecord *rec);
 /* The module comes from a stored desktop: settings as save() wrote them, never null. */
 typedef void (FW_CALL *FwOpenFn)(TModuleRecord *rec, const char *settings);

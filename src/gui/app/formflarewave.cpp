@@ -400,20 +400,23 @@ void TformFlarewave::CreateForms() {
 }
 
 void TformFlarewave::PlaceWindows() {
-    // The main window in the middle of the screen, the two managers beside it where there is
-    // room, so neither covers the desktop when the program starts.
+    // The main window in the middle of the screen, the two managers beside it, so neither
+    // covers the desktop when the program starts; on a narrow screen the main window gives way.
     QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen) return;
     QRect area = screen->availableGeometry();
-    QRect frame(QPoint(0, 0), size());
+    const int gap = 8;
+    int managersWidth = std::max(formProgramManager_->frameGeometry().width(), formSceneManager_->frameGeometry().width());
+    int room = area.width() - managersWidth - gap;
+    if (frameGeometry().width() > room) resize(std::max(room, 400), height());
+    QRect frame(QPoint(0, 0), frameGeometry().size());
     frame.moveCenter(area.center());
-    int managersWidth = std::max(formProgramManager_->width(), formSceneManager_->width());
-    if (frame.right() + managersWidth + 8 > area.right())
-        frame.moveLeft(std::max(area.left(), area.right() - managersWidth - 8 - frame.width()));
+    if (frame.right() + gap + managersWidth > area.right())
+        frame.moveLeft(std::max(area.left(), area.right() - managersWidth - gap - frame.width()));
     move(frame.topLeft());
-    int left = std::min(frame.right() + 8, area.right() - managersWidth);
+    int left = std::min(frame.right() + gap, area.right() - managersWidth);
     formProgramManager_->move(left, frame.top());
-    formSceneManager_->move(left, frame.top() + formProgramManager_->frameGeometry().height() + 8);
+    formSceneManager_->move(left, frame.top() + formProgramManager_->frameGeometry().height() + gap);
 }
 
 void TformFlarewave::StartUp(const std::vector<std::string>& args) {
@@ -601,7 +604,8 @@ void TformFlarewave::SettingsClicked(fw::TModule& module) {
                 window = w;
                 break;
             }
-    if (!window) {
+    bool made = !window;
+    if (made) {
         window = new TformDetails(this);
         window->SetClosed([this](TformDetails* closed) { std::erase(settingsWindows_, closed); });
         settingsWindows_.push_back(window);
@@ -612,9 +616,20 @@ void TformFlarewave::SettingsClicked(fw::TModule& module) {
         window->hide();
         return;
     }
+    if (made) PlaceBeside(*window, module);
     window->show();
     window->raise();
     window->activateWindow();
+}
+
+void TformFlarewave::PlaceBeside(QWidget& window, const fw::TModule& module) {
+    // Right of the module's panel, on the screen, so the settings do not cover what they set.
+    QRect area = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+    QPoint at = desktop_->Canvas()->mapToGlobal(QPoint(module.Left + module.Width + 8, module.Top));
+    QSize size = window.frameGeometry().size();
+    at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - size.width())));
+    at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - size.height())));
+    window.move(at);
 }
 
 void TformFlarewave::CloseDetails(fw::TModule& module) {

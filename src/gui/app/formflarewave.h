@@ -134,6 +134,7 @@ private:
     void Arm(int intervalMs) override;
 
     void PlaceWindows();
+    void PlaceBeside(QWidget& window, const fw::TModule& module);
     void CreateMainMenu();
     void CreateFileMenu();
     void CreateEditMenu();
