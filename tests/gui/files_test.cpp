@@ -57,6 +57,22 @@ TEST_F(FilesGuiTest, APastedGroupFollowsTheMouseAndLandsWhereItIsDropped) {
     EXPECT_NE(pastedSource.Id(), source.Id());
 }
 
+TEST_F(FilesGuiTest, ASecondPasteDropsTheFirstGroupAndEscRemovesWhatStillFollows) {
+    Engine().AddModule(20, true, "1", "in_testsource.dll", 20).SetSelected(true);
+    window->miCopyClick();
+    window->miPasteClick();
+    TModule& first = *Engine().Modules().back();
+    window->miPasteClick();
+    ASSERT_EQ(Engine().Modules().size(), 3u);
+    EXPECT_TRUE(first.IsVisible()); // dropped, not left invisible on the desktop
+    EXPECT_FALSE(Engine().Modules().back()->IsVisible());
+    EXPECT_TRUE(window->Desktop()->Placing());
+    QTest::keyClick(window->Desktop()->Canvas(), Qt::Key_Escape);
+    EXPECT_FALSE(window->Desktop()->Dragging());
+    ASSERT_EQ(Engine().Modules().size(), 2u);
+    EXPECT_EQ(Engine().Modules().back(), &first);
+}
+
 TEST_F(FilesGuiTest, NothingIsPastedWhileLocked) {
     Engine().AddModule(20, true, "1", "in_testsource.dll", 20).SetSelected(true);
     window->miCopyClick();
