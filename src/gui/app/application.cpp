@@ -10,6 +10,7 @@
 #include "engine/app/settings.h"
 #include "gui/app/formflarewave.h"
 #include "gui/app/splash.h"
+#include "gui/ui/appicon.h"
 #include "platform/files.h"
 
 #ifndef _WIN32
@@ -62,6 +63,7 @@ int RunFlarewave(int argc, char** argv) {
     QCoreApplication::setApplicationName("TformFlarewave");
     QGuiApplication::setApplicationDisplayName("Flarewave");
     QApplication application(argc, argv);
+    QApplication::setWindowIcon(FlarewaveIcon());
     std::vector<std::string> args(argv + 1, argv + argc);
 
     std::unique_ptr<TformFlarewave> main;
