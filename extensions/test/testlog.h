@@ -1,7 +1,9 @@
 /*
  * Call log of a test extension: one line per host call, read back by the tests through the
  * exports fwtest_log and fwtest_reset. Include it in exactly one source file of a library, so
- * each library keeps one log of its own. Line formats: README.md beside this file.
+ * each library keeps one log of its own. When the environment variable FWTEST_LOG_FILE names a
+ * file, every line is also appended to it, so a test can follow a program it only starts.
+ * Line formats: README.md beside this file.
  */
 #ifndef FWTEST_TESTLOG_H
 #define FWTEST_TESTLOG_H
@@ -20,12 +22,17 @@ static char *tlog_text;
 static size_t tlog_length;
 static size_t tlog_capacity;
 static int tlog_full;
+static FILE *tlog_file;      /* the FWTEST_LOG_FILE copy, opened at the first line */
+static int tlog_file_opened; /* the variable has been looked at */
 
 static inline void tlog_release(void) {
     free(tlog_text);
     tlog_text = NULL;
     tlog_length = tlog_capacity = 0;
     tlog_full = 0;
+    if (tlog_file) fclose(tlog_file);
+    tlog_file = NULL;
+    tlog_file_opened = 0;
 }
 
 /* Free the text when the library is unloaded, so leak checkers of the host stay quiet. */
@@ -47,6 +54,19 @@ static inline int tlog_reserve(size_t extra) {
     return 1;
 }
 
+/* Appends the text just added to the log to the FWTEST_LOG_FILE copy; flushed at once, since
+   the program that writes it may be killed at any time. */
+static inline void tlog_copy(size_t from) {
+    if (!tlog_file_opened) {
+        tlog_file_opened = 1;
+        const char *path = getenv("FWTEST_LOG_FILE");
+        if (path && *path) tlog_file = fopen(path, "a");
+    }
+    if (!tlog_file) return;
+    fwrite(tlog_text + from, 1, tlog_length - from, tlog_file);
+    fflush(tlog_file);
+}
+
 /* Appends prefix, then the formatted text, then a line break. */
 static inline void tlog_vline(const char *prefix, const char *format, va_list args) {
     if (tlog_full) return;
@@ -63,6 +83,7 @@ static inline void tlog_vline(const char *prefix, const char *format, va_list ar
         if (tlog_reserve(extra)) {
             memcpy(tlog_text + tlog_length, "log full\n", extra + 1);
             tlog_length += extra;
+            tlog_copy(tlog_length - extra);
         }
         return;
     }
@@ -72,6 +93,7 @@ static inline void tlog_vline(const char *prefix, const char *format, va_list ar
     tlog_length += extra;
     tlog_text[tlog_length - 1] = '\n';
     tlog_text[tlog_length] = '\0';
+    tlog_copy(tlog_length - extra);
 }
 
 static inline void tlog(const char *format, ...) {

@@ -20,8 +20,9 @@
 
 namespace {
 
-// Pins that change every pass are shown at most this often: a screen shows no more.
-constexpr int FrameIntervalMs = 20;
+// Pins are shown at the graphics interval, but no more often than this: at 100 passes a second
+// the eye cannot follow every pass, and each frame costs the pass time.
+constexpr int ShortestFrameMs = 30;
 
 bool OverlapsStrictly(const QRect& band, const fw::TModule& m) {
     return band.top() < m.Top + m.Height && m.Top < band.bottom() && band.left() < m.Left + m.Width &&
@@ -44,7 +45,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
-        view_.Paint(painter, event->rect());
+        view_.Painted(painter, *event);
     }
     void mousePressEvent(QMouseEvent* event) override {
         view_.Pressed(event->position().toPoint(), event->button(), event->modifiers());
@@ -81,9 +82,10 @@ TDesktopView::TDesktopView(QWidget* parent) : QScrollArea(parent) {
     setObjectName("desktop");
     setFrameShape(QFrame::NoFrame);
     canvas_ = new TDesktopCanvas(*this);
+    canvas_->installEventFilter(this);
     setWidget(canvas_);
     setWidgetResizable(false);
-    pinTimer_.setInterval(FrameIntervalMs);
+    painting_.reserve(4096);
     connect(&pinTimer_, &QTimer::timeout, this, [this] { ShowPins(); });
     UpdateCanvasSize();
 }
@@ -135,7 +137,7 @@ void TDesktopView::ModuleDestroying(fw::TModule& module) {
 void TDesktopView::DestroyPanel(fw::TModule& module) {
     auto it = panels_.find(&module);
     if (it == panels_.end()) return;
-    canvas_->update(it->second->Painted);
+    Repaint(it->second->Painted);
     panels_.erase(it);
     ScheduleLayout();
 }
@@ -145,35 +147,129 @@ void TDesktopView::ModuleChanged(fw::TModule& module) {
     if (!panel) return;
     panel->Sync(look_);
     QRect now = panel->Bounds();
-    canvas_->update(panel->Painted.united(now));
+    Repaint(panel->Painted.united(now));
+    if (panel->Painted != now) overlapsStale_ = true;
     panel->Painted = now;
     ScheduleLayout();
 }
 
-void TDesktopView::PinChanged(fw::TConnector& pin) {
-    if (!pin.Owner().IsVisible() || !isVisible()) return;
-    QRect bounds = PinBounds(pin);
-    if (!bounds.intersects(VisibleArea())) return;
-    if (pinTimer_.isActive()) { // shown with the next frame
-        pinsChanged_ = pinsChanged_.isNull() ? bounds : pinsChanged_.united(bounds);
-        return;
-    }
-    canvas_->update(bounds); // the first change shows at once; the frames follow
-    pinTimer_.start();
+void TDesktopView::PinChanged(fw::TConnector&) {
+    // Called at every change of every pin: the frame finds the changed ones, once a frame.
+    pinsChanged_ = true;
+    if (pinTimer_.isActive()) return;
+    ShowPins(); // the first change shows at once, the frames follow
+    pinTimer_.start(std::max(ShortestFrameMs, desktop_ ? desktop_->Host().Settings.IntervalGraphics : 0));
 }
 
 void TDesktopView::ShowPins() {
-    if (pinsChanged_.isNull()) {
+    if (!pinsChanged_ || !desktop_ || !isVisible()) {
         pinTimer_.stop();
         return;
     }
-    canvas_->update(pinsChanged_);
-    pinsChanged_ = QRect();
+    pinsChanged_ = false;
+    if (overlapsStale_) FindOverlaps();
+    const QRect visible = VisibleArea();
+    for (fw::TModule* m : desktop_->Modules()) {
+        if (!m->IsVisible() || !QRect(m->Left, m->Top, m->Width, m->Height).intersects(visible)) continue;
+        auto* panel = static_cast<TModulePanel*>(m->Panel());
+        if (!panel) continue;
+        auto look = [&](fw::TConnector& pin) {
+            if (!panel->PinChanged(pin)) return;
+            QRect bounds = PinBounds(pin);
+            if (panel->Overlapped) return Repaint(bounds); // a panel in front covers part of it
+            painting_.emplace_back(panel, &pin);
+            paintingBox_ = paintingBox_.isNull() ? bounds : paintingBox_.united(bounds);
+        };
+        for (int n = 1; n <= m->InputCount(); ++n) look(m->Input(n));
+        for (int k = 1; k <= m->OutputCount(); ++k) look(m->Output(k));
+    }
+    if (!paintingBox_.isNull()) canvas_->update(paintingBox_);
 }
 
-void TDesktopView::ZOrderChanged() { canvas_->update(); }
+void TDesktopView::ZOrderChanged() {
+    overlapsStale_ = true;
+    RepaintAll();
+    ScheduleLayout();
+}
 
-void TDesktopView::LinksChanged() { canvas_->update(); }
+void TDesktopView::LinksChanged() { RepaintAll(); }
+
+void TDesktopView::Repaint(const QRect& area) {
+    fullPending_ = true;
+    canvas_->update(area);
+}
+
+void TDesktopView::RepaintAll() {
+    fullPending_ = true;
+    canvas_->update();
+}
+
+void TDesktopView::Painted(QPainter& painter, const QPaintEvent& event) {
+    // Just the changed pins when nothing else asked for paint: most of a show's repaints.
+    bool pinsOnly = !fullPending_ && !painting_.empty() && event.region() == QRegion(paintingBox_ & VisibleArea());
+    if (pinsOnly)
+        PaintPins(painter);
+    else
+        Paint(painter, event);
+    painting_.clear();
+    paintingBox_ = QRect();
+    fullPending_ = false;
+}
+
+void TDesktopView::PaintPins(QPainter& painter) {
+    painter.setFont(look_.PinFont);
+    const QRect visible = VisibleArea();
+    for (auto [panel, pin] : painting_) {
+        const fw::TModule& owner = pin->Owner();
+        if (!owner.IsVisible()) continue;
+        bool shown = visible.contains(PinBounds(*pin));
+        panel->PaintPin(painter, *pin, look_, QPoint(owner.Left, owner.Top), shown);
+    }
+    if (!frame_.isNull()) PaintFrame(painter);
+}
+
+void TDesktopView::FindOverlaps() {
+    // Once per change of the layout, not per frame: which visible panels lie under another.
+    const std::vector<fw::TModule*>& modules = desktop_ ? desktop_->Modules() : std::vector<fw::TModule*>{};
+    for (size_t i = 0; i < modules.size(); ++i) {
+        TModulePanel* panel = PanelOf(*modules[i]);
+        if (!panel) continue;
+        panel->Overlapped = false;
+        QRect bounds = panel->Bounds();
+        for (size_t j = i + 1; j < modules.size() && !panel->Overlapped; ++j) {
+            const fw::TModule& front = *modules[j];
+            panel->Overlapped = front.IsVisible() && QRect(front.Left, front.Top, front.Width, front.Height).intersects(bounds);
+        }
+    }
+    overlapsStale_ = false;
+}
+
+void TDesktopView::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    UpdateCanvasSize();
+    UpdateVisibleArea();
+    RepaintAll(); // more of the desktop comes into view
+}
+
+bool TDesktopView::eventFilter(QObject* watched, QEvent* event) {
+    // Scrolling, showing and style changes make Qt repaint parts of the canvas by itself.
+    if (watched == canvas_) switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+            UpdateVisibleArea();
+            fullPending_ = true;
+            break;
+        case QEvent::Show:
+        case QEvent::PaletteChange:
+        case QEvent::StyleChange:
+        case QEvent::FontChange:
+            fullPending_ = true;
+            break;
+        default:
+            break;
+        }
+    return QScrollArea::eventFilter(watched, event);
+}
 
 int TDesktopView::TitleWidth(const std::string& title) {
     return QFontMetrics(look_.TitleFont).horizontalAdvance(QString::fromLocal8Bit(title.c_str()));
@@ -190,6 +286,7 @@ void TDesktopView::ScheduleLayout() {
     QTimer::singleShot(0, this, [this] {
         layoutPending_ = false;
         UpdateCanvasSize();
+        FindOverlaps();
     });
 }
 
@@ -203,7 +300,9 @@ void TDesktopView::UpdateCanvasSize() {
     if (canvas_->size() != QSize(right, bottom)) canvas_->resize(right, bottom);
 }
 
-QRect TDesktopView::VisibleArea() const { return QRect(-canvas_->pos(), viewport()->size()); }
+QRect TDesktopView::VisibleArea() const { return visible_; }
+
+void TDesktopView::UpdateVisibleArea() { visible_ = QRect(-canvas_->pos(), viewport()->size()); }
 
 // ---- painting
 
@@ -235,33 +334,37 @@ void TDesktopView::PaintLinks(QPainter& painter, const QRect& area) const {
     }
 }
 
-void TDesktopView::Paint(QPainter& painter, const QRect& area) const {
+void TDesktopView::Paint(QPainter& painter, const QPaintEvent& event) {
+    const QRect area = event.rect();
     painter.fillRect(area, look_.Face);
     if (!desktop_) return;
     PaintLinks(painter, area);
+    // What is painted reaches the screen whole only inside one rectangle that is in view.
+    const QRect whole = event.region().rectCount() == 1 ? area & VisibleArea() : QRect();
     for (fw::TModule* m : desktop_->Modules()) {
-        if (!m->IsVisible() || !QRect(m->Left, m->Top, m->Width, m->Height).intersects(area)) continue;
-        const TModulePanel* panel = PanelOf(*m);
+        QRect bounds(m->Left, m->Top, m->Width, m->Height);
+        if (!m->IsVisible() || !bounds.intersects(area)) continue;
+        auto* panel = static_cast<TModulePanel*>(m->Panel());
         if (!panel) continue;
-        painter.translate(m->Left, m->Top);
-        panel->Paint(painter, look_);
-        painter.translate(-m->Left, -m->Top);
+        panel->Paint(painter, look_, whole.contains(bounds));
     }
-    if (!frame_.isNull()) {
-        painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(frame_.adjusted(0, 0, -1, -1));
-    }
+    if (!frame_.isNull()) PaintFrame(painter);
+}
+
+void TDesktopView::PaintFrame(QPainter& painter) const {
+    painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(frame_.adjusted(0, 0, -1, -1));
 }
 
 void TDesktopView::SetFrame(const QRect& frame) {
     // Only the edges change: repaint four thin strips, not what the frame encloses.
     auto edges = [this](const QRect& r) {
         if (r.isNull()) return;
-        canvas_->update(r.left(), r.top(), r.width(), 1);
-        canvas_->update(r.left(), r.bottom(), r.width(), 1);
-        canvas_->update(r.left(), r.top(), 1, r.height());
-        canvas_->update(r.right(), r.top(), 1, r.height());
+        Repaint(QRect(r.left(), r.top(), r.width(), 1));
+        Repaint(QRect(r.left(), r.bottom(), r.width(), 1));
+        Repaint(QRect(r.left(), r.top(), 1, r.height()));
+        Repaint(QRect(r.right(), r.top(), 1, r.height()));
     };
     edges(frame_);
     frame_ = frame;

@@ -22,6 +22,7 @@ class TModule;
 class TOutput;
 }
 class IDesktopHost;
+class QPaintEvent;
 class TDesktopCanvas;
 
 class TDesktopView : public QScrollArea, public fw::IDesktopPort {
@@ -87,7 +88,9 @@ private:
     void Moved(QPoint point);
     void Released(QPoint point, Qt::MouseButton button);
     void EscapePressed();
-    void Paint(QPainter& painter, const QRect& area) const;
+    void Painted(QPainter& painter, const QPaintEvent& event);
+    void Paint(QPainter& painter, const QPaintEvent& event);
+    void PaintFrame(QPainter& painter) const;
     QString ToolTipAt(QPoint point) const;
 
     void PressModule(fw::TModule& module, TPanelPart part, fw::TConnector* pin, QPoint point,
@@ -102,14 +105,24 @@ private:
     QPoint LinkEnd(const fw::TConnector& pin) const;
     bool LinkShown(const fw::TOutput& output) const;
     QRect VisibleArea() const;
+    void UpdateVisibleArea();
     void SetFrame(const QRect& frame);
     QRect DragFrame(const QPoint& point) const;
     QPoint ClampDrag(const QPoint& point) const;
     void DropModule(const QPoint& point);
     void FinishBand(const QPoint& point);
     void ShowPins();
+    void PaintPins(QPainter& painter);
+    // Everything in the area is painted anew at the next paint (not just changed pins).
+    void Repaint(const QRect& area);
+    void RepaintAll();
+    void FindOverlaps();
     void ScheduleLayout();
     void UpdateCanvasSize();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     fw::TDesktop* desktop_ = nullptr;
     IDesktopHost* host_ = nullptr;
@@ -127,8 +140,14 @@ private:
     QPoint bandStart_;
     QRect frame_; // the focus frame of a band or a drag; null for none
 
-    // Pins whose look changed since the last repaint, as one rectangle, shown at most once a frame.
-    QRect pinsChanged_;
+    // Pins are shown at most once a frame: the frame looks for the visible pins that look other
+    // than they were painted and, when nothing else needs painting, paints just those.
+    bool pinsChanged_ = false;
+    std::vector<std::pair<TModulePanel*, const fw::TConnector*>> painting_;
+    QRect paintingBox_;
+    QRect visible_; // the part of the desktop in view
     QTimer pinTimer_;
+    bool fullPending_ = true;   // something besides pins awaits painting
+    bool overlapsStale_ = true; // panels moved: which lie under others is not known
     bool layoutPending_ = false;
 };

@@ -69,6 +69,28 @@ const QStaticText& TPanelLook::Number(int number) const {
     return numbers_[i];
 }
 
+const QPixmap& TPanelLook::PinFace(uint32_t fill, uint32_t border, uint32_t text, int number) const {
+    TFaceKey key{fill, border, text, number};
+    auto it = faces_.find(key);
+    if (it != faces_.end()) return it->second;
+    if (faces_.size() >= MostFaces) faces_.clear();
+    const int size = fw::TConnector::Size;
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    QPixmap face(QSize(size, size) * ratio);
+    face.setDevicePixelRatio(ratio);
+    QPainter painter(&face);
+    painter.fillRect(0, 0, size, size, ToQColor(border));
+    painter.fillRect(1, 1, size - 2, size - 2, ToQColor(fill));
+    if (number >= 0) {
+        const QStaticText& digits = Number(number);
+        painter.setFont(PinFont);
+        painter.setPen(ToQColor(text));
+        painter.drawStaticText(size / 2 - static_cast<int>(digits.size().width()) / 2, 2, digits);
+    }
+    painter.end();
+    return faces_.emplace(key, face).first->second;
+}
+
 QRect TModulePanel::Bounds() const { return QRect(module_.Left, module_.Top, module_.Width, module_.Height); }
 
 void TModulePanel::Sync(const TPanelLook& look) {
@@ -114,49 +136,61 @@ TPanelPart TModulePanel::PartAt(QPoint p, const TPanelLook& look, fw::TConnector
     return TPanelPart::Body;
 }
 
-void TModulePanel::PaintBevel(QPainter& painter, const TPanelLook& look) const {
-    const int w = module_.Width, h = module_.Height;
-    painter.fillRect(0, 0, w, h, look.Face);
+void TModulePanel::PaintBevel(QPainter& painter, const TPanelLook& look, QPoint o) const {
+    const int w = module_.Width, h = module_.Height, x = o.x(), y = o.y();
+    painter.fillRect(x, y, w, h, look.Face);
     QColor light(255, 255, 255), shadow(128, 128, 128);
     bool lowered = module_.IsSelected();
     painter.setPen(lowered ? shadow : light);
-    painter.drawLine(0, 0, w - 1, 0);
-    painter.drawLine(0, 0, 0, h - 1);
+    painter.drawLine(x, y, x + w - 1, y);
+    painter.drawLine(x, y, x, y + h - 1);
     painter.setPen(lowered ? light : shadow);
-    painter.drawLine(w - 1, 0, w - 1, h - 1);
-    painter.drawLine(0, h - 1, w - 1, h - 1);
+    painter.drawLine(x + w - 1, y, x + w - 1, y + h - 1);
+    painter.drawLine(x, y + h - 1, x + w - 1, y + h - 1);
 }
 
-void TModulePanel::PaintPin(QPainter& painter, const fw::TConnector& pin, const TPanelLook& look) {
-    const int size = fw::TConnector::Size;
-    painter.fillRect(pin.Left, pin.Top, size, size, ToQColor(pin.BorderColor()));
-    painter.fillRect(pin.Left + 1, pin.Top + 1, size - 2, size - 2, ToQColor(pin.FillColor()));
+TModulePanel::TPinLook TModulePanel::LookOf(const fw::TConnector& pin) {
+    return TPinLook{pin.FillColor(), pin.BorderColor(), pin.ShownNumber()};
+}
+
+TModulePanel::TPinLook& TModulePanel::RecordOf(const fw::TConnector& pin) {
+    if (pinLooks_.empty()) pinLooks_.resize(static_cast<size_t>(module_.InputCount() + module_.OutputCount()));
+    int i = pin.IsOutput() ? module_.InputCount() + pin.Number() - 1 : pin.Number() - 1;
+    return pinLooks_[static_cast<size_t>(i)];
+}
+
+bool TModulePanel::PinChanged(const fw::TConnector& pin) { return !(RecordOf(pin) == LookOf(pin)); }
+
+void TModulePanel::PaintPin(QPainter& painter, const fw::TConnector& pin, const TPanelLook& look, QPoint origin,
+                            bool shown) {
+    const int x = origin.x() + pin.Left, y = origin.y() + pin.Top;
+    RecordOf(pin) = shown ? LookOf(pin) : TPinLook{};
     int number = pin.ShownNumber();
-    if (number < 0) return;
-    const QStaticText& text = look.Number(number);
-    painter.setFont(look.PinFont);
-    painter.setPen(ToQColor(pin.TextColor()));
-    int width = static_cast<int>(text.size().width());
-    painter.drawStaticText(pin.Left + size / 2 - width / 2, pin.Top + 2, text);
+    painter.drawPixmap(x, y, look.PinFace(pin.FillColor(), pin.BorderColor(), number < 0 ? 0 : pin.TextColor(), number));
 }
 
-void TModulePanel::Paint(QPainter& painter, const TPanelLook& look) const {
+void TModulePanel::Paint(QPainter& painter, const TPanelLook& look, bool shown) {
     const fw::TModuleLayout& layout = module_.Layout();
-    PaintBevel(painter, look);
+    const QPoint o(module_.Left, module_.Top);
+    PaintBevel(painter, look, o);
 
     painter.setFont(look.TitleFont);
     painter.setPen(ToQColor(module_.TitleColor()));
-    painter.drawStaticText(layout.TitleLeft + (layout.TitleWidth - titleWidth_) / 2, layout.TitleTop, title_);
+    painter.drawStaticText(o.x() + layout.TitleLeft + (layout.TitleWidth - titleWidth_) / 2, o.y() + layout.TitleTop,
+                           title_);
 
-    for (int n = 1; n <= module_.InputCount(); ++n) PaintPin(painter, module_.Input(n), look);
-    for (int k = 1; k <= module_.OutputCount(); ++k) PaintPin(painter, module_.Output(k), look);
+    painter.setFont(look.PinFont);
+    for (int n = 1; n <= module_.InputCount(); ++n) PaintPin(painter, module_.Input(n), look, o, shown);
+    for (int k = 1; k <= module_.OutputCount(); ++k) PaintPin(painter, module_.Output(k), look, o, shown);
     if (module_.TakesPartInScenes())
-        painter.drawPixmap(layout.MarkerLeft, layout.MarkerTop, look.SceneMarker[module_.IsUsedForScene() ? 1 : 0]);
-    if (module_.GetColor() != fw::clBtnFace) painter.fillRect(1, 1, layout.StripWidth, 5, ToQColor(module_.GetColor()));
+        painter.drawPixmap(o.x() + layout.MarkerLeft, o.y() + layout.MarkerTop,
+                           look.SceneMarker[module_.IsUsedForScene() ? 1 : 0]);
+    if (module_.GetColor() != fw::clBtnFace)
+        painter.fillRect(o.x() + 1, o.y() + 1, layout.StripWidth, 5, ToQColor(module_.GetColor()));
     if (module_.Layer() > 0) {
         painter.setFont(look.LayerFont);
         painter.setPen(QColor(128, 128, 128));
-        painter.drawStaticText(2, 0, look.LayerNumber(module_.Layer()));
+        painter.drawStaticText(o.x() + 2, o.y(), look.LayerNumber(module_.Layer()));
     }
-    if (module_.HasSettings()) painter.drawPixmap(layout.SettingsLeft, 1, look.Settings);
+    if (module_.HasSettings()) painter.drawPixmap(o.x() + layout.SettingsLeft, o.y() + 1, look.Settings);
 }
