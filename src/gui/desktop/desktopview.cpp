@@ -10,6 +10,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <climits>
 
 #include "engine/app/errors.h"
 #include "engine/app/settings.h"
@@ -22,7 +23,7 @@ namespace {
 
 // Pins are shown at the graphics interval, but no more often than this: at 100 passes a second
 // the eye cannot follow every pass, and each frame costs the pass time.
-constexpr int ShortestFrameMs = 30;
+constexpr int ShortestFrameMs = 40;
 
 bool OverlapsStrictly(const QRect& band, const fw::TModule& m) {
     return band.top() < m.Top + m.Height && m.Top < band.bottom() && band.left() < m.Left + m.Width &&
@@ -85,7 +86,7 @@ TDesktopView::TDesktopView(QWidget* parent) : QScrollArea(parent) {
     canvas_->installEventFilter(this);
     setWidget(canvas_);
     setWidgetResizable(false);
-    painting_.reserve(4096);
+    shownPins_.reserve(4096);
     connect(&pinTimer_, &QTimer::timeout, this, [this] { ShowPins(); });
     UpdateCanvasSize();
 }
@@ -168,22 +169,47 @@ void TDesktopView::ShowPins() {
     }
     pinsChanged_ = false;
     if (overlapsStale_) FindOverlaps();
+    if (!PrepareSurface()) return;
+    // The changed pins go straight onto the surface; the screen copies the box they lie in.
     const QRect visible = VisibleArea();
+    QPainter painter(&surface_);
+    painter.translate(-visible.topLeft());
+    painter.setFont(look_.PinFont);
     for (fw::TModule* m : desktop_->Modules()) {
         if (!m->IsVisible() || !QRect(m->Left, m->Top, m->Width, m->Height).intersects(visible)) continue;
         auto* panel = static_cast<TModulePanel*>(m->Panel());
         if (!panel) continue;
-        auto look = [&](fw::TConnector& pin) {
+        auto show = [&](fw::TConnector& pin) {
             if (!panel->PinChanged(pin)) return;
             QRect bounds = PinBounds(pin);
             if (panel->Overlapped) return Repaint(bounds); // a panel in front covers part of it
-            painting_.emplace_back(panel, &pin);
-            paintingBox_ = paintingBox_.isNull() ? bounds : paintingBox_.united(bounds);
+            panel->PaintPin(painter, pin, look_, QPoint(m->Left, m->Top), visible.contains(bounds));
+            shownPins_.push_back(bounds);
         };
-        for (int n = 1; n <= m->InputCount(); ++n) look(m->Input(n));
-        for (int k = 1; k <= m->OutputCount(); ++k) look(m->Output(k));
+        for (int n = 1; n <= m->InputCount(); ++n) show(m->Input(n));
+        for (int k = 1; k <= m->OutputCount(); ++k) show(m->Output(k));
     }
-    if (!paintingBox_.isNull()) canvas_->update(paintingBox_);
+    if (!frame_.isNull()) PaintFrame(painter);
+    CopyPinRows();
+}
+
+void TDesktopView::CopyPinRows() {
+    // The screen copies the pins a frame painted, a row of pins at a time: few rectangles for
+    // Qt to merge and the X server to take, and little besides the pins themselves.
+    std::sort(shownPins_.begin(), shownPins_.end(), [](const QRect& a, const QRect& b) {
+        return a.top() != b.top() ? a.top() < b.top() : a.left() < b.left();
+    });
+    QRect row;
+    for (const QRect& pin : shownPins_) {
+        if (!row.isNull() && pin.top() == row.top()) {
+            row.setRight(pin.right());
+            continue;
+        }
+        if (!row.isNull()) canvas_->update(row);
+        row = pin;
+    }
+    if (!row.isNull()) canvas_->update(row);
+    shownPins_.clear();
 }
 
 void TDesktopView::ZOrderChanged() {
@@ -195,37 +221,51 @@ void TDesktopView::ZOrderChanged() {
 void TDesktopView::LinksChanged() { RepaintAll(); }
 
 void TDesktopView::Repaint(const QRect& area) {
-    fullPending_ = true;
+    stale_ += area;
     canvas_->update(area);
 }
 
-void TDesktopView::RepaintAll() {
-    fullPending_ = true;
-    canvas_->update();
+void TDesktopView::RepaintAll() { Repaint(VisibleArea()); }
+
+bool TDesktopView::PrepareSurface() {
+    // The surface holds what is in view, at the screen's pixel ratio; it follows the view.
+    const QRect visible = VisibleArea();
+    if (visible.isEmpty()) return false;
+    const qreal ratio = canvas_->devicePixelRatioF();
+    const QSize size = visible.size() * ratio;
+    if (surface_.size() != size || surface_.devicePixelRatio() != ratio) {
+        surface_ = QImage(size, QImage::Format_RGB32); // opaque, as the screen's: copies are plain copies
+        surface_.setDevicePixelRatio(ratio);
+        surfaceOrigin_ = QPoint(INT_MIN, INT_MIN);
+    }
+    if (surfaceOrigin_ != visible.topLeft()) { // scrolled: everything in view anew
+        surfaceOrigin_ = visible.topLeft();
+        stale_ = visible;
+    }
+    if (stale_.isEmpty()) return true;
+    QRegion stale = stale_ & visible;
+    stale_ = QRegion();
+    QPainter painter(&surface_);
+    painter.translate(-visible.topLeft());
+    for (const QRect& area : stale) {
+        painter.setClipRect(area);
+        Paint(painter, area);
+    }
+    return true;
 }
 
 void TDesktopView::Painted(QPainter& painter, const QPaintEvent& event) {
-    // Just the changed pins when nothing else asked for paint: most of a show's repaints.
-    bool pinsOnly = !fullPending_ && !painting_.empty() && event.region() == QRegion(paintingBox_ & VisibleArea());
-    if (pinsOnly)
-        PaintPins(painter);
-    else
-        Paint(painter, event);
-    painting_.clear();
-    paintingBox_ = QRect();
-    fullPending_ = false;
-}
-
-void TDesktopView::PaintPins(QPainter& painter) {
-    painter.setFont(look_.PinFont);
+    // The screen shows the surface: whatever Qt asks to paint, the surface has it right.
+    if (!PrepareSurface()) return painter.fillRect(event.rect(), look_.Face);
     const QRect visible = VisibleArea();
-    for (auto [panel, pin] : painting_) {
-        const fw::TModule& owner = pin->Owner();
-        if (!owner.IsVisible()) continue;
-        bool shown = visible.contains(PinBounds(*pin));
-        panel->PaintPin(painter, *pin, look_, QPoint(owner.Left, owner.Top), shown);
+    const qreal ratio = surface_.devicePixelRatio();
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& r : event.region()) {
+        QRect part = r & visible;
+        if (part.isEmpty()) continue;
+        QRectF source(QPointF(part.topLeft() - visible.topLeft()) * ratio, QSizeF(part.size()) * ratio);
+        painter.drawImage(QRectF(part), surface_, source);
     }
-    if (!frame_.isNull()) PaintFrame(painter);
 }
 
 void TDesktopView::FindOverlaps() {
@@ -252,18 +292,16 @@ void TDesktopView::resizeEvent(QResizeEvent* event) {
 }
 
 bool TDesktopView::eventFilter(QObject* watched, QEvent* event) {
-    // Scrolling, showing and style changes make Qt repaint parts of the canvas by itself.
+    // The surface follows the part of the desktop in view.
     if (watched == canvas_) switch (event->type()) {
         case QEvent::Move:
         case QEvent::Resize:
             UpdateVisibleArea();
-            fullPending_ = true;
             break;
-        case QEvent::Show:
         case QEvent::PaletteChange:
         case QEvent::StyleChange:
         case QEvent::FontChange:
-            fullPending_ = true;
+            RepaintAll();
             break;
         default:
             break;
@@ -334,19 +372,16 @@ void TDesktopView::PaintLinks(QPainter& painter, const QRect& area) const {
     }
 }
 
-void TDesktopView::Paint(QPainter& painter, const QPaintEvent& event) {
-    const QRect area = event.rect();
+void TDesktopView::Paint(QPainter& painter, const QRect& area) {
     painter.fillRect(area, look_.Face);
     if (!desktop_) return;
     PaintLinks(painter, area);
-    // What is painted reaches the screen whole only inside one rectangle that is in view.
-    const QRect whole = event.region().rectCount() == 1 ? area & VisibleArea() : QRect();
     for (fw::TModule* m : desktop_->Modules()) {
         QRect bounds(m->Left, m->Top, m->Width, m->Height);
         if (!m->IsVisible() || !bounds.intersects(area)) continue;
         auto* panel = static_cast<TModulePanel*>(m->Panel());
         if (!panel) continue;
-        panel->Paint(painter, look_, whole.contains(bounds));
+        panel->Paint(painter, look_, area.contains(bounds)); // pins cut at the edge are not on record
     }
     if (!frame_.isNull()) PaintFrame(painter);
 }

@@ -3,8 +3,10 @@
 // the mouse into selections, moves, links and menus. Every press and its release belong to one
 // gesture, whatever part of the desktop they land on.
 
+#include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 #include <QScrollArea>
 #include <QTimer>
 
@@ -89,7 +91,9 @@ private:
     void Released(QPoint point, Qt::MouseButton button);
     void EscapePressed();
     void Painted(QPainter& painter, const QPaintEvent& event);
-    void Paint(QPainter& painter, const QPaintEvent& event);
+    // Brings the surface up to date; false while nothing of the desktop is in view.
+    bool PrepareSurface();
+    void Paint(QPainter& painter, const QRect& area);
     void PaintFrame(QPainter& painter) const;
     QString ToolTipAt(QPoint point) const;
 
@@ -112,7 +116,7 @@ private:
     void DropModule(const QPoint& point);
     void FinishBand(const QPoint& point);
     void ShowPins();
-    void PaintPins(QPainter& painter);
+    void CopyPinRows();
     // Everything in the area is painted anew at the next paint (not just changed pins).
     void Repaint(const QRect& area);
     void RepaintAll();
@@ -140,14 +144,15 @@ protected:
     QPoint bandStart_;
     QRect frame_; // the focus frame of a band or a drag; null for none
 
-    // Pins are shown at most once a frame: the frame looks for the visible pins that look other
-    // than they were painted and, when nothing else needs painting, paints just those.
+    // What is in view, painted here and copied to the screen. Pins are shown at most once a
+    // frame: the frame paints the visible pins that look other than they were painted.
+    QImage surface_;
+    QPoint surfaceOrigin_;
+    QRegion stale_; // the part of the surface to paint anew
     bool pinsChanged_ = false;
-    std::vector<std::pair<TModulePanel*, const fw::TConnector*>> painting_;
-    QRect paintingBox_;
+    std::vector<QRect> shownPins_; // the pins a frame painted, for the screen to copy
     QRect visible_; // the part of the desktop in view
     QTimer pinTimer_;
-    bool fullPending_ = true;   // something besides pins awaits painting
     bool overlapsStale_ = true; // panels moved: which lie under others is not known
     bool layoutPending_ = false;
 };

@@ -1,0 +1,399 @@
+#!/usr/bin/env python3
+"""The desktop as a user meets it: real X input on the program's window, checked by what the
+program saves (Ctrl+S) and what it shows on screen. Run under an X server of 1280x1024:
+
+    desktop_e2e.py PROGRAM CASE
+
+PROGRAM is the flarewave of the demo program folder, CASE one of the cases below."""
+
+import os
+import shutil
+import sys
+import tempfile
+import time
+import traceback
+
+import xdriver as x
+from xdriver import DesktopFile, Module
+
+GREY = (128, 128, 128)  # links, and the shadow of a panel's bevel
+RED = (255, 0, 0)
+BLACK = (0, 0, 0)
+
+PINS = {"in_wave.dll": (0, 1), "in_steps.dll": (0, 4), "p_invert.dll": (1, 1), "p_scale.dll": (1, 1),
+        "out_meter.dll": (2, 0)}  # inputs and outputs of the demo modules
+
+
+def desktop_of(modules, links):
+    return DesktopFile(modules, links, [PINS[m.file][1] for m in modules])
+
+
+def demo_desktop():
+    """Wave and Step Chaser feeding Invert and Meter, and a Scale; the Wave carries the marker."""
+    return desktop_of(
+        [Module("in_wave.dll", 40, 40, "1001", x.MARKER, settings="period=400"),
+         Module("p_invert.dll", 200, 40, "1002"),
+         Module("out_meter.dll", 360, 40, "1003"),
+         Module("in_steps.dll", 40, 240, "1004", settings="hold=50"),
+         Module("p_scale.dll", 360, 240, "1005", title="Half", settings="percent=30")],
+        [(0, 1, 1, 1), (3, 1, 2, 1)])
+
+
+class Session:
+    """The running programs of one case, and what a failure leaves for the reader."""
+
+    def __init__(self, program, name):
+        self.program, self.name = program, name
+        self.folder = tempfile.mkdtemp(prefix="flarewave-e2e-")
+        self.instances = []
+        self.shots = os.environ.get("FW_E2E_SHOTS")
+
+    def start(self, desktop, name="show"):
+        """Starts the program on a copy of the desktop, whose first module carries the marker."""
+        fw = x.Flarewave(self.program, desktop, self.folder, name)
+        self.instances.append(fw)
+        fw.find_desktop(desktop.modules[0])
+        return fw
+
+    def shot(self, label):
+        """Keeps a screenshot when FW_E2E_SHOTS names a folder."""
+        if self.shots:
+            os.makedirs(self.shots, exist_ok=True)
+            x.run("import", "-window", "root", os.path.join(self.shots, f"{self.name}-{label}.png"))
+
+    def close(self, failed):
+        for fw in self.instances:
+            fw.stop()
+        if failed:
+            for fw in self.instances:
+                with open(fw.log.name) as f:
+                    text = f.read().strip()
+                if text:
+                    print(f"--- output of {fw.file}:\n{text}")
+            print("desktop files kept in", self.folder)
+        else:
+            shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def expect(condition, message):
+    if not condition:
+        raise AssertionError(message)
+
+
+def positions(desktop):
+    return {m.id: (m.left, m.top) for m in desktop.modules}
+
+
+def links_by_id(desktop):
+    ids = [m.id for m in desktop.modules]
+    return {(ids[s], o, ids[t], i) for (s, o, t, i) in desktop.links}
+
+
+# ---- where things are on a panel (desktop coordinates)
+
+def panel_width(fw, module):
+    """Measured on screen: row 7 holds only face up to the right bevel (grey, white when selected)."""
+    shot = x.screenshot()
+    px, py = fw.at(module.left, module.top + 7)
+    face = shot.pixel(px + 1, py)
+    for dx in range(2, 400):
+        if shot.pixel(px + dx, py) != face:
+            return dx + 1
+    raise AssertionError(f"no right edge found for {module.file}")
+
+
+def input_pin(module, n):
+    return module.left + (n - 1) * 24 + 8 + 8, module.top + 8 + 8
+
+
+def output_pin(fw, module, k):
+    """Outputs end 8 pixels from the right edge, one row below the title."""
+    inputs, outputs = PINS[module.file]
+    row = 56 if inputs else 32
+    return module.left + (k - 1) * 24 + panel_width(fw, module) - outputs * 24 - 1 + 8, module.top + row + 8
+
+
+def body(module):
+    """A point of the panel that is neither title, pin nor button (between input row and title)."""
+    return module.left + 4, module.top + 28
+
+
+def click_at(fw, point, button=1):
+    x.click(*fw.at(*point), button)
+
+
+def open_menu(fw, point, button=3):
+    """Clicks and returns the menu that opens, with its screen geometry, once it shows its items."""
+    known = x.program_windows()
+    click_at(fw, point, button)
+    menu = x.wait_new_window(known)
+    left, top, width, height = x.geometry(menu)
+
+    def has_text():
+        shot = x.screenshot()
+        return any(max(shot.pixel(px, py)) < 64 for py in range(top, top + height) for px in range(left, left + width))
+
+    x.wait_until("the menu's items on screen", has_text)
+    return menu, (left, top, width, height)
+
+
+def ctrl_click(fw, point):
+    x.run("xdotool", "keydown", "ctrl")
+    try:
+        click_at(fw, point)
+    finally:
+        x.run("xdotool", "keyup", "ctrl")
+
+
+# ---- the cases
+
+def place_from_popup(s):
+    # A Meter far down makes the desktop scroll; the marker stays in sight when it does.
+    desktop = desktop_of([Module("in_wave.dll", 40, 300, "1001", x.MARKER),
+                          Module("out_meter.dll", 40, 900, "1002")], [])
+    fw = s.start(desktop)
+
+    def place_wave(point):
+        menu, (mx, my, mw, mh) = open_menu(fw, point)
+        expect((mx, my) == fw.at(*point), f"the popup opened at {(mx, my)}, not at the click {fw.at(*point)}")
+        s.shot("popup")
+        x.move(mx + mw // 3, my + 12)  # "Generators" opens its submenu
+        submenu = x.wait_new_window([fw.window, menu])
+        sx, sy, sw, sh = x.geometry(submenu)
+        x.click(sx + sw // 3, sy + sh * 3 // 4)  # its second item, "Wave"
+        x.wait_until("the menus to close", lambda: x.program_windows() == [fw.window])
+
+    place_wave((300, 200))
+    unscrolled = fw.origin
+    x.run("xdotool", "click", "5")  # the wheel scrolls the desktop down
+    x.wait_until("the desktop to scroll", lambda: fw.find_desktop(desktop.modules[0]) != unscrolled)
+    place_wave((300, 450))
+    saved = fw.save()
+    placed = [(m.file, m.left, m.top) for m in saved.modules[2:]]
+    expected = [("in_wave.dll", 300, 200), ("in_wave.dll", 300, 450)]
+    expect(placed == expected, f"placed {placed}, expected the Wave at each click point {expected}")
+
+
+def drag_module(s):
+    desktop = demo_desktop()
+    fw = s.start(desktop)
+    wave, invert, meter = desktop.modules[:3]
+    expected = positions(desktop)
+
+    def drag_by(module, dx, dy):
+        start = body(module)
+        x.drag(fw.at(*start), fw.at(start[0] + dx, start[1] + dy))
+
+    drag_by(invert, 150, 120)  # not selected: it moves alone
+    expected[invert.id] = (invert.left + 150, invert.top + 120)
+    ctrl_click(fw, body(wave))
+    ctrl_click(fw, body(meter))
+    drag_by(meter, 40, 200)  # selected: the selection moves with it
+    expected[wave.id] = (wave.left + 40, wave.top + 200)
+    expected[meter.id] = (meter.left + 40, meter.top + 200)
+    saved = fw.save()
+    expect(positions(saved) == expected, f"positions after the drags {positions(saved)}, expected {expected}")
+    expect(links_by_id(saved) == links_by_id(desktop), "the drags changed the links")
+
+
+def draw_links(s):
+    desktop = demo_desktop()
+    fw = s.start(desktop)
+    wave, invert, meter, steps = desktop.modules[:4]
+    # A new link into a free input, and one into an input that the Wave feeds: that one moves.
+    x.drag(fw.at(*output_pin(fw, steps, 2)), fw.at(*input_pin(meter, 2)))
+    x.drag(fw.at(*output_pin(fw, steps, 3)), fw.at(*input_pin(invert, 1)))
+    # Refused: an output onto an output, and a module onto itself.
+    x.drag(fw.at(*output_pin(fw, steps, 4)), fw.at(*output_pin(fw, wave, 1)))
+    x.drag(fw.at(*output_pin(fw, invert, 1)), fw.at(*input_pin(invert, 1)))
+    saved = fw.save()
+    expected = {("1004", 1, "1003", 1), ("1004", 2, "1003", 2), ("1004", 3, "1002", 1)}
+    expect(links_by_id(saved) == expected, f"links {sorted(links_by_id(saved))}, expected {sorted(expected)}")
+
+
+def hover_pin(s):
+    desktop = demo_desktop()
+    fw = s.start(desktop)
+    wave, invert, meter, steps = desktop.modules[:4]
+    out, into = output_pin(fw, wave, 1), input_pin(invert, 1)
+
+    def link_look():
+        shot = x.screenshot()
+        corner = lambda p: shot.pixel(*fw.at(p[0] - 8, p[1] - 8))  # a pin's border
+        middle = shot.pixel(*fw.at((out[0] + into[0]) // 2, (out[1] + into[1]) // 2))
+        return corner(out), corner(into), middle
+
+    def status():
+        return x.status_panels(x.screenshot(), fw.window, (2, 3, 4))
+
+    def shows(texts):
+        return lambda: all(x.ocr_equal(read, want) for read, want in zip(status(), texts))
+
+    # Over an output and over the input that it feeds: the link and both pins turn red.
+    for pin, texts in ((out, ("out 1", "wave", "Wave")), (into, ("in 1", "in", "Invert"))):
+        x.move(*fw.at(*pin))
+        x.wait_until(lambda: f"the hovered link drawn red, not {link_look()}", lambda: link_look() == (RED, RED, RED))
+        x.wait_until(lambda: f"the status bar to show {texts}, not {status()}", shows(texts))
+        s.shot("hover")
+    x.move(*fw.at(*output_pin(fw, steps, 3)))
+    texts = ("out 3", "step 3", "Step Chaser")
+    x.wait_until(lambda: f"the status bar to show {texts}, not {status()}", shows(texts))
+    expect(link_look() == (BLACK, BLACK, GREY), "an unlinked pin left the Wave's link red")
+    x.move(*fw.at(300, 400))
+    x.wait_until(lambda: f"the status bar to be cleared, not {status()}", lambda: status() == ["", "", ""])
+
+
+def unlink_pins(s):
+    desktop = demo_desktop()
+    fw = s.start(desktop)
+    wave, invert, meter, steps = desktop.modules[:4]
+    click_at(fw, input_pin(invert, 1), 3)  # on the input: the Wave's link
+    click_at(fw, output_pin(fw, steps, 1), 3)  # on the output: its link to the Meter
+    click_at(fw, input_pin(meter, 2), 3)  # an input nothing feeds: nothing happens
+    saved = fw.save()
+    expect(not saved.links, f"links left after the right-clicks: {sorted(links_by_id(saved))}")
+    expect(len(saved.modules) == 5, "a right-click on a pin removed a module")
+
+
+def context_menu(s):
+    desktop = demo_desktop()
+    fw = s.start(desktop)
+    wave, invert = desktop.modules[:2]
+    menu, (mx, my, mw, mh) = open_menu(fw, body(wave))
+    expect((mx, my) == fw.at(*body(wave)), f"the context menu opened at {(mx, my)}, not at the click")
+    expect(mh > 100, f"the context menu is only {mh} pixels high")
+    s.shot("context-menu")
+    x.key("f")  # "Bring to &front"
+    x.wait_until("the context menu to close", lambda: menu not in x.program_windows())
+    menu, _ = open_menu(fw, body(invert))
+    x.key("Up", "Right")  # the last item, "Set Layer", and its submenu
+    x.wait_new_window([fw.window, menu])
+    x.key("3")  # "&3"
+    x.wait_until("the menus to close", lambda: x.program_windows() == [fw.window])
+    saved = fw.save()
+    expect(saved.modules[-1].id == wave.id, "Bring to front did not make the Wave the last module")
+    layers = {m.id: m.layer for m in saved.modules}
+    expect(layers[invert.id] == "3", f"the Invert is on layer {layers[invert.id]!r}, not 3")
+    expect({i for i, layer in layers.items() if layer} == {invert.id}, f"layers changed elsewhere: {layers}")
+    expect(links_by_id(saved) == links_by_id(desktop), "the menu commands changed the links")
+
+
+def rename_by_title(s):
+    desktop = demo_desktop()
+    fw = s.start(desktop)
+    invert, scale = desktop.modules[1], desktop.modules[4]
+
+    def rename(module, title):
+        click_at(fw, (module.left + panel_width(fw, module) // 2, module.top + 38))  # its title
+        dialog = x.wait_window("^Module Title")
+        s.shot("rename")
+        x.key("ctrl+a", "BackSpace")
+        x.type_text(title)
+        x.key("Return")
+        x.wait_until("the title dialog to close", lambda: dialog not in x.program_windows())
+
+    rename(invert, "Flip")
+    rename(scale, "")  # an empty title gives the module its own name back
+    # Nothing may still hang on the pointer: a click and a move elsewhere move nothing.
+    click_at(fw, (500, 400))
+    x.move(*fw.at(450, 300))
+    time.sleep(0.2)
+    saved = fw.save()
+    titles = (saved.by_id(invert.id).title, saved.by_id(scale.id).title)
+    expect(titles == ("Flip", ""), f"titles {titles}, expected Flip and none of its own for the Scale")
+    expect(positions(saved) == positions(desktop), f"positions changed: {positions(saved)}")
+
+
+def band_delete(s):
+    desktop = demo_desktop()
+    fw = s.start(desktop)
+    wave, invert, meter = desktop.modules[:3]
+    # From empty desktop left of the Invert to below the Meter's top; the Wave stays outside.
+    x.drag(fw.at(invert.left - 20, 20), fw.at(meter.left + 10, meter.top + 10))
+    x.key("Delete")
+    box = x.wait_window("^Confirmation")
+    s.shot("delete-confirmation")
+    x.key("Return")
+    x.wait_until("the confirmation to close", lambda: box not in x.program_windows())
+    saved = fw.save()
+    ids = [m.id for m in saved.modules]
+    expect(ids == ["1001", "1004", "1005"], f"modules left {ids}, expected the Wave, Step Chaser and Scale")
+    expect(not saved.links, f"links to deleted modules left: {saved.links}")
+
+
+def copy_between_instances(s):
+    first = s.start(demo_desktop(), "first")
+    scale = demo_desktop().modules[4]
+    ctrl_click(first, body(scale))
+    x.key("ctrl+c")
+    time.sleep(0.2)
+    target = desktop_of([Module("in_wave.dll", 100, 100, "2001", x.MARKER)], [])
+    second = s.start(target, "second")
+    x.focus(second.window)
+    x.key("ctrl+v")
+    drop = (320, 260)
+    x.move(*second.at(drop[0] - 40, drop[1] - 30))
+    x.move(*second.at(*drop))
+    time.sleep(0.2)
+    x.click(*second.at(*drop))
+    saved = second.save()
+    expect(len(saved.modules) == 2, f"{len(saved.modules)} modules in the second desktop, 2 expected")
+    pasted = saved.modules[1]
+    got = (pasted.file, pasted.title, pasted.settings, pasted.left, pasted.top)
+    expect(got == ("p_scale.dll", "Half", "percent=30") + drop, f"pasted {got}")
+    expect(pasted.id not in ("", "2001"), f"the pasted module has id {pasted.id!r}")
+    expect(first.alive(), "the first instance ended")
+
+
+def details_window(s):
+    desktop = demo_desktop()
+    fw = s.start(desktop)
+    wave = desktop.modules[0]
+    button = (wave.left + panel_width(fw, wave) - 6, wave.top + 3)  # the three dots
+    click_at(fw, button)
+    details = x.wait_window("^Details")
+    s.shot("details")
+    x.focus(details)
+    x.key("Right", "Right", "Prior")  # +10, +10, +100
+    time.sleep(0.2)
+    click_at(fw, button)  # again: the same window serves it
+    time.sleep(0.3)
+    expect(x.visible_windows("^Details") == [details], f"details windows {x.visible_windows('^Details')}")
+    saved = fw.save()
+    settings = saved.by_id(wave.id).settings
+    expect(settings == "period=520", f"the Wave saved {settings!r}, expected period=520")
+    # Deleting the module closes its window.
+    open_menu(fw, body(wave))
+    x.key("d")  # "&Delete"
+    box = x.wait_window("^Confirmation")
+    x.key("Return")
+    x.wait_until("the confirmation to close", lambda: box not in x.program_windows())
+    x.wait_no_window("^Details")
+
+
+CASES = {f.__name__: f for f in (place_from_popup, drag_module, draw_links, hover_pin, unlink_pins, context_menu,
+                                 rename_by_title, band_delete, copy_between_instances, details_window)}
+
+
+def main():
+    if len(sys.argv) != 3 or sys.argv[2] not in CASES:
+        print(__doc__ + "\nCases: " + ", ".join(CASES))
+        return 2
+    program, name = sys.argv[1], sys.argv[2]
+    session = Session(program, name)
+    failed = True
+    try:
+        CASES[name](session)
+        failed = False
+    except Exception:
+        traceback.print_exc(file=sys.stdout)
+        path = os.path.join(tempfile.gettempdir(), f"flarewave-e2e-{name}-{os.getpid()}.png")
+        print("screenshot at the failure:", x.keep_screenshot(path))
+    finally:
+        session.close(failed)
+    print(name, "FAILED" if failed else "passed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

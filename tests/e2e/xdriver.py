@@ -1,0 +1,321 @@
+"""Drives Flarewave under X as a user would: real input through xdotool, screenshots read
+pixel by pixel, and the desktop file the program saves."""
+
+import os
+import subprocess
+import time
+
+MARKER = (255, 0, 255)  # the colour strip tests give one module, to find the desktop on screen
+
+
+def run(*args, check=True):
+    return subprocess.run(args, check=check, capture_output=True, text=True).stdout
+
+
+def wait_until(what, condition, timeout=10.0, interval=0.05):
+    """Polls condition() until it returns something true, which it returns. what: a text, or a
+    function that tells what was awaited and what was seen instead."""
+    end = time.monotonic() + timeout
+    while True:
+        result = condition()
+        if result:
+            return result
+        if time.monotonic() > end:
+            raise AssertionError("timed out waiting for " + (what() if callable(what) else what))
+        time.sleep(interval)
+
+
+# ---- screen
+
+class Shot:
+    """A screenshot of the whole display, as RGB bytes."""
+
+    def __init__(self, ppm):
+        parts = ppm.split(maxsplit=4)  # P6, width, height, maximum, pixels
+        if parts[0] != b"P6" or parts[3] != b"255":
+            raise ValueError("not an 8-bit PPM")
+        self.width, self.height = int(parts[1]), int(parts[2])
+        self.data = parts[4][: self.width * self.height * 3]
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.data[i: i + 3])
+
+    def find(self, rgb, run_length=1, area=None):
+        """The first point (reading order) that starts a horizontal run of this colour."""
+        pattern = bytes(rgb) * run_length
+        left, top, right, bottom = area or (0, 0, self.width, self.height)
+        for y in range(top, bottom):
+            row = self.data[(y * self.width + left) * 3: (y * self.width + right) * 3]
+            at = row.find(pattern)
+            while at >= 0 and at % 3:
+                at = row.find(pattern, at + 1)
+            if at >= 0:
+                return left + at // 3, y
+        return None
+
+
+def screenshot():
+    ppm = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], check=True, capture_output=True).stdout
+    return Shot(ppm)
+
+
+def keep_screenshot(path):
+    run("import", "-window", "root", path, check=False)
+    return path
+
+
+# ---- windows
+
+def visible_windows(name_pattern):
+    """Mapped windows whose WM_NAME matches (Qt leaves it empty on menus: see program_windows)."""
+    return [int(w) for w in run("xdotool", "search", "--onlyvisible", "--name", name_pattern, check=False).split()]
+
+
+def program_windows():
+    """Every mapped window of the program: main and other windows, menus, dialogs."""
+    return [int(w) for w in run("xdotool", "search", "--onlyvisible", "--class", "TformFlarewave", check=False).split()]
+
+
+def wait_new_window(known, timeout=10.0):
+    """A window of the program that was not mapped before (a menu, a submenu, a dialog)."""
+    return wait_until("a new window", lambda: [w for w in program_windows() if w not in known], timeout)[0]
+
+
+def geometry(window):
+    info = run("xwininfo", "-id", str(window))
+    value = {line.split(":")[0].strip(): line.split(":")[1].strip() for line in info.splitlines() if ":" in line}
+    return (int(value["Absolute upper-left X"]), int(value["Absolute upper-left Y"]),
+            int(value["Width"]), int(value["Height"]))
+
+
+def wait_window(name_pattern, timeout=10.0, exclude=()):
+    """A newly mapped window whose title matches."""
+    found = wait_until("a window named " + name_pattern,
+                       lambda: [w for w in visible_windows(name_pattern) if w not in exclude], timeout)
+    return found[0]
+
+
+def wait_no_window(name_pattern, timeout=10.0):
+    wait_until("no window named " + name_pattern, lambda: not visible_windows(name_pattern), timeout)
+
+
+# ---- the status bar
+
+PANEL_FRAME = (184, 184, 184)  # the line around a status panel in the Fusion style
+
+
+def status_panels(shot, window, wanted):
+    """The texts of the status bar's panels with these numbers (from 0), read by OCR."""
+    left, top, width, height = geometry(window)
+    rows = range(top + height - 40, top + height)  # top down: the frame's upper line wins
+    frame_top = max(rows, key=lambda y: sum(shot.pixel(x, y) == PANEL_FRAME for x in range(left, left + width)))
+    edges = [x for x in range(left, left + width) if shot.pixel(x, frame_top + 1) == PANEL_FRAME]
+    bottom = next(y for y in range(frame_top + 1, top + height) if shot.pixel(edges[0] + 1, y) == PANEL_FRAME)
+    panels = list(zip(edges[0::2], edges[1::2]))
+    return [read_text(shot, (panels[i][0] + 1, frame_top + 1, panels[i][1], bottom)) for i in wanted]
+
+
+def read_text(shot, area):
+    """One line of text; an area of one colour holds none."""
+    left, top, right, bottom = area
+    rows = [shot.data[(y * shot.width + left) * 3: (y * shot.width + right) * 3] for y in range(top, bottom)]
+    if all(row == rows[0][:3] * (right - left) for row in rows):
+        return ""
+    ppm = b"P6 %d %d 255\n" % (right - left, bottom - top) + b"".join(rows)
+    image = subprocess.run(["convert", "ppm:-", "-colorspace", "Gray", "-resize", "400%", "-bordercolor", "white",
+                            "-border", "20", "png:-"], input=ppm, check=True, capture_output=True).stdout
+    text = subprocess.run(["tesseract", "stdin", "stdout", "--psm", "7"], input=image, check=True,
+                          capture_output=True).stdout
+    return text.decode().strip()
+
+
+def ocr_equal(read, expected):
+    """OCR reads "1" as "l", "I" or "|", and may lose a blank or the case of a letter."""
+    def plain(text):
+        return "".join(text.lower().split()).translate(str.maketrans("il|", "111"))
+    return plain(read) == plain(expected)
+
+
+# ---- input
+
+def pointer():
+    place = dict(item.split(":") for item in run("xdotool", "getmouselocation").split())
+    return int(place["x"]), int(place["y"])
+
+
+def move(x, y):
+    if pointer() != (x, y):  # --sync would wait for a motion that never comes
+        run("xdotool", "mousemove", "--sync", str(x), str(y))
+
+
+def press(x, y, button=1):
+    move(x, y)
+    run("xdotool", "mousedown", str(button))
+
+
+def release(x, y, button=1):
+    move(x, y)
+    run("xdotool", "mouseup", str(button))
+
+
+def click(x, y, button=1):
+    press(x, y, button)
+    time.sleep(0.05)
+    run("xdotool", "mouseup", str(button))
+
+
+def drag(start, end, button=1, steps=5):
+    """Press, move in steps (so the program sees motion), release."""
+    press(*start, button)
+    for i in range(1, steps + 1):
+        move(start[0] + (end[0] - start[0]) * i // steps, start[1] + (end[1] - start[1]) * i // steps)
+        time.sleep(0.02)
+    release(*end, button)
+
+
+def key(*keys):
+    run("xdotool", "key", *keys)
+
+
+def type_text(text):
+    if text:
+        run("xdotool", "type", "--delay", "20", text)
+
+
+def focus(window):
+    run("xdotool", "windowfocus", "--sync", str(window))
+
+
+# ---- desktop files
+
+class Module:
+    """One module line: file|top|left|id|fade|layer|colour,title||settings."""
+
+    def __init__(self, file, left, top, id="", color=None, title="", settings="", layer=""):
+        self.file, self.left, self.top, self.id = file, left, top, id
+        self.color, self.title, self.settings, self.layer = color, title, settings, layer
+
+    @staticmethod
+    def parse(line):
+        f = line.split("|")
+        color, _, title = f[6].partition(",")
+        rgb = None
+        if color.strip():
+            c = int(color)
+            rgb = (c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF)
+        return Module(f[0], int(f[2]), int(f[1]), f[3], rgb, title.strip(), f[8] if len(f) > 8 else "", f[5])
+
+    def line(self):
+        color = "" if self.color is None else str(self.color[0] | self.color[1] << 8 | self.color[2] << 16)
+        return "|".join([self.file, str(self.top), str(self.left), self.id, "", str(self.layer),
+                         color + "," + self.title, "", self.settings])
+
+
+class DesktopFile:
+    """The modules in order, and links as (module index, output, module index, input)."""
+
+    def __init__(self, modules, links=(), outputs=None):
+        self.modules = list(modules)
+        self.links = set(links)
+        self.outputs = outputs  # output count per module, needed to write the link blocks
+
+    @staticmethod
+    def parse(text):
+        lines = text.replace("\r\n", "\n").split("\n")
+        if lines[0] != "Flarewave|1.0":
+            raise ValueError("not a desktop file: " + lines[0])
+        n = int(lines[1])
+        modules = [Module.parse(lines[2 + i]) for i in range(n)]
+        links, outputs, pos = set(), [], 2 + max(n, 1)
+        for j in range(n):
+            k = int(lines[pos])
+            outputs.append(k)
+            for o in range(1, k + 1):
+                if lines[pos + o]:
+                    target, _, number = lines[pos + o].partition("|")
+                    links.add((j, o, int(target), int(number.split("|")[0])))
+            pos += k + 1
+        return DesktopFile(modules, links, outputs)
+
+    def text(self):
+        lines = ["Flarewave|1.0", str(len(self.modules))] + [m.line() for m in self.modules]
+        for j, k in enumerate(self.outputs):
+            lines.append(str(k))
+            for o in range(1, k + 1):
+                target = [f"{t}|{i}" for (s, out, t, i) in self.links if s == j and out == o]
+                lines.append(target[0] if target else "")
+        return "\r\n".join(lines) + "\r\n"
+
+    def by_id(self, id):
+        return next(m for m in self.modules if m.id == id)
+
+
+# ---- the program
+
+SETTINGS = {"Splash": 0, "ProgramManager": 0, "SceneManager": 0, "VisualiseDataFlow": 0, "ShowTooltips": 0}
+
+
+class Flarewave:
+    """One running instance on a copy of a desktop, in a folder and settings of its own."""
+
+    def __init__(self, program, desktop, folder, name):
+        config = os.path.join(folder, "config-" + name)
+        os.makedirs(config)
+        with open(os.path.join(config, "registry.reg"), "w") as f:
+            f.write("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Flarewave]\n")
+            f.writelines(f'"{k}"=dword:{v:08x}\n' for k, v in SETTINGS.items())
+        self.file = os.path.join(folder, name + ".fwd")
+        with open(self.file, "w", newline="") as f:
+            f.write(desktop.text())
+        self.log = open(os.path.join(folder, name + ".log"), "w")
+        before = visible_windows("^Flarewave")
+        runtime = os.path.join(folder, "runtime-" + name)
+        os.makedirs(runtime, mode=0o700)
+        # The look the pixel checks expect, whatever desktop the tests are started from.
+        env = {k: v for k, v in os.environ.items() if k not in ("QT_QPA_PLATFORMTHEME", "XDG_CURRENT_DESKTOP")}
+        env.update(FLAREWAVE_CONFIG_DIR=config, QT_QPA_PLATFORM="xcb", QT_STYLE_OVERRIDE="Fusion",
+                   XDG_RUNTIME_DIR=runtime)
+        self.process = subprocess.Popen([program, self.file], env=env, stdout=self.log, stderr=subprocess.STDOUT)
+        self.window = wait_window("^Flarewave - " + name + r"\.fwd", 10, exclude=before)
+        self.origin = None
+
+    def find_desktop(self, marker):
+        """Where desktop point (0, 0) lies on screen, from the marker module's colour strip."""
+        def strip():
+            x, y, w, h = geometry(self.window)
+            return screenshot().find(MARKER, 6, (x, y, x + w, y + h))
+        x, y = wait_until("the marker module on screen", strip)
+        self.origin = (x - marker.left - 1, y - marker.top - 1)
+        return self.origin
+
+    def at(self, x, y):
+        """The screen point of a desktop point."""
+        return self.origin[0] + x, self.origin[1] + y
+
+    def save(self):
+        """Ctrl+S in the main window, and the file it wrote."""
+        def stamp():
+            status = os.stat(self.file)
+            return status.st_ino, status.st_mtime_ns  # a save replaces the file
+
+        before = stamp()
+        focus(self.window)
+        key("ctrl+s")
+        wait_until("the desktop to be saved", lambda: stamp() != before)
+        with open(self.file, newline="") as f:
+            return DesktopFile.parse(f.read())
+
+    def alive(self):
+        return self.process.poll() is None
+
+    def stop(self):
+        if self.alive():
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.log.close()
+
