@@ -9,6 +9,8 @@
 #include <QMenuBar>
 #include <QTest>
 #include <QTimer>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <memory>
 
@@ -269,6 +271,45 @@ TEST_F(DesktopGuiTest, ARightReleaseDuringABandEndsItWithoutSelecting) {
     Release(QPoint(200, 200));
     EXPECT_FALSE(a.IsSelected());
     EXPECT_FALSE(window->PopupMenu()->isVisible());
+}
+
+// What the pin frames paint bit by bit must be what a whole new paint shows: after scrolling,
+// and where a panel in front covers part of a pin.
+TEST_F(DesktopGuiTest, PinFramesShowWhatAWholePaintShows) {
+    window->resize(500, 400);
+    std::vector<TModule*> sources;
+    for (int row = 0; row < 12; ++row) sources.push_back(&Place("Input", "Test Source", QPoint(20, 20 + row * 90)));
+    TModule& front = Place("Process", "Pass Through", QPoint(70, 15)); // over the first source's pins
+    TModule& hidden = *sources.front();
+    QScrollArea* area = view;
+    auto frame = [&](uint16_t level) {
+        for (TModule* m : sources)
+            for (int k = 1; k <= m->OutputCount(); ++k) m->Output(k).SetLevel(level);
+        QTest::qWait(60); // the next frame
+        flush();
+    };
+    auto screen = [&] { return area->viewport()->grab().toImage(); };
+    auto whole = [&] {
+        view->LinksChanged(); // everything anew
+        flush();
+        return screen();
+    };
+    frame(2000);
+    EXPECT_EQ(screen(), whole());
+    area->verticalScrollBar()->setValue(130);
+    flush();
+    frame(4000);
+    frame(100);
+    EXPECT_EQ(screen(), whole());
+    area->verticalScrollBar()->setValue(0);
+    flush();
+    frame(3000);
+    QImage shown = screen();
+    EXPECT_EQ(shown, whole());
+    // The covered pin did not come through the panel in front of it.
+    QPoint covered = view->PinBounds(hidden.Output(3)).center();
+    ASSERT_TRUE(QRect(front.Left, front.Top, front.Width, front.Height).contains(covered));
+    EXPECT_NE(shown.pixelColor(covered - QPoint(0, area->verticalScrollBar()->value())), QColor(0, 255, 0));
 }
 
 TEST_F(DesktopGuiTest, ShowLayerBringsAHiddenLayerBack) {

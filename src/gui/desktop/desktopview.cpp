@@ -270,18 +270,30 @@ void TDesktopView::Painted(QPainter& painter, const QPaintEvent& event) {
 
 void TDesktopView::FindOverlaps() {
     // Once per change of the layout, not per frame: which visible panels lie under another.
-    const std::vector<fw::TModule*>& modules = desktop_ ? desktop_->Modules() : std::vector<fw::TModule*>{};
+    // A sweep from left to right compares each panel only with those it could touch.
+    overlapsStale_ = false;
+    if (!desktop_) return;
+    struct Entry {
+        QRect bounds;
+        size_t order; // position in Modules: a later one lies in front
+        TModulePanel* panel;
+    };
+    std::vector<Entry> entries;
+    const std::vector<fw::TModule*>& modules = desktop_->Modules();
     for (size_t i = 0; i < modules.size(); ++i) {
-        TModulePanel* panel = PanelOf(*modules[i]);
+        auto* panel = static_cast<TModulePanel*>(modules[i]->Panel());
         if (!panel) continue;
         panel->Overlapped = false;
-        QRect bounds = panel->Bounds();
-        for (size_t j = i + 1; j < modules.size() && !panel->Overlapped; ++j) {
-            const fw::TModule& front = *modules[j];
-            panel->Overlapped = front.IsVisible() && QRect(front.Left, front.Top, front.Width, front.Height).intersects(bounds);
-        }
+        if (modules[i]->IsVisible()) entries.push_back({panel->Bounds(), i, panel});
     }
-    overlapsStale_ = false;
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.bounds.left() < b.bounds.left(); });
+    std::vector<const Entry*> open; // begun left of here and not yet ended
+    for (const Entry& e : entries) {
+        std::erase_if(open, [&](const Entry* o) { return o->bounds.right() < e.bounds.left(); });
+        for (const Entry* o : open)
+            if (o->bounds.intersects(e.bounds)) (o->order < e.order ? o->panel : e.panel)->Overlapped = true;
+        open.push_back(&e);
+    }
 }
 
 void TDesktopView::resizeEvent(QResizeEvent* event) {
