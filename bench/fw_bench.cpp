@@ -1,14 +1,21 @@
 // The processing pass against its floor: a module hop copies one value array, so a hop is
 // measured against a plain 2048-byte copy. Chains of lean pass-through plug-ins run with the
 // data-flow display off and on; on, the source's level steps every pass, so every pin changes
-// and is reported to the (headless) port each time.
+// and is reported to the (headless) port each time. Throttled, the pins repaint at most every
+// 20 ms, so most pins only look at the time. Each flow case also times copies between its
+// passes (per_copy: a hop against one of them); at the end that figure is set against the
+// goals: the worse of the chain and the fan, display off and on.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
+#include <map>
 #include <memory>
 #include <new>
 #include <string>
@@ -56,10 +63,10 @@ uint64_t PassCalls() {
 // on a desktop with the default (headless) port.
 class Graph {
 public:
-    Graph(bool flow, int chains, int length)
+    Graph(bool flow, int chains, int length, int graphicsInterval)
         : settings_(fw::TFlarewaveSettings::NoRegistry{}), host_(settings_, Catalog()), desktop_(host_) {
         settings_.VisualiseDataFlow = flow;
-        settings_.IntervalGraphics = 1;
+        settings_.IntervalGraphics = graphicsInterval;
         settings_.DisplayValues = 512;
         fw::TModule& source = Add(chains == 1 ? "in_benchsource.dll" : "in_benchfan.dll");
         for (int k = 1; k <= chains; ++k) {
@@ -91,34 +98,49 @@ private:
     int lastId_ = 0;
 };
 
+// The floor: one plain copy of a value array, which the compiler cannot leave out.
+inline void CopyOnce(const fw::ValueArray& from, fw::ValueArray& to) {
+    benchmark::DoNotOptimize(from.data());
+    std::memcpy(to.data(), from.data(), sizeof from);
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+}
+
 void BM_copy_2048(benchmark::State& state) {
     alignas(64) fw::ValueArray from, to;
     fw::FillValues(from, 2560);
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(from.data());
-        std::memcpy(to.data(), from.data(), sizeof from);
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
+    for (auto _ : state) CopyOnce(from, to);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(sizeof from));
 }
 
-void RunGraph(benchmark::State& state, bool flow, int chains, int length) {
+void RunGraph(benchmark::State& state, bool flow, int chains, int length, int graphicsInterval = 1) {
     for (const char* file : {"in_benchsource.dll", "in_benchfan.dll", "p_benchpass.dll"})
         if (!Catalog().FindExternal(file)) {
             state.SkipWithError("the bench plug-ins are missing from " FW_BENCH_PROGRAM_DIR "/module");
             return;
         }
-    Graph graph(flow, chains, length);
+    Graph graph(flow, chains, length, graphicsInterval);
     fw::TDesktop& desktop = graph.Desktop();
     desktop.Process(); // touches the pool once before the timing
     const int64_t hops = int64_t{chains} * length;
 
+    // After each pass as many copies as the pass made hops, timed apart: the machine's load
+    // then weighs on the hop and on the copy it is set against alike.
+    alignas(64) fw::ValueArray from, to;
+    fw::FillValues(from, 2560);
+    using Clock = std::chrono::steady_clock;
+    Clock::duration passes{}, copies{};
     uint64_t calls = PassCalls();
     uint64_t allocated = allocations.load();
-    auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) desktop.Process();
-    double elapsed = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    for (auto _ : state) {
+        Clock::time_point start = Clock::now();
+        desktop.Process();
+        Clock::time_point passed = Clock::now();
+        for (int64_t i = 0; i < hops; ++i) CopyOnce(from, to);
+        copies += Clock::now() - passed;
+        passes += passed - start;
+        state.SetIterationTime(std::chrono::duration<double>(passed - start).count());
+    }
     allocated = allocations.load() - allocated;
     calls = PassCalls() - calls;
 
@@ -137,26 +159,116 @@ void RunGraph(benchmark::State& state, bool flow, int chains, int length) {
         desktop.Process();
         for (size_t i = 0; i < before.size(); ++i) {
             const fw::TInput& pin = graph.Ends()[i]->Input(1);
-            if (pin.Level() == before[i] || pin.PinText() != fw::ScaledLevelText(512, pin.Level())) {
+            // Throttled, a pin keeps each level but shows it only now and then.
+            bool shown = graphicsInterval != 1 || pin.PinText() == fw::ScaledLevelText(512, pin.Level());
+            if (pin.Level() == before[i] || !shown) {
                 state.SkipWithError("the pins did not follow the level");
                 return;
             }
         }
     }
     // Wall time, like the Time column: per pass, divided over the hops of one pass.
-    state.counters["ns_per_hop"] = benchmark::Counter(elapsed / static_cast<double>(hops),
-                                                      benchmark::Counter::kAvgIterations);
+    double hop = std::chrono::duration<double, std::nano>(passes).count() / static_cast<double>(hops);
+    double copy = std::chrono::duration<double, std::nano>(copies).count() / static_cast<double>(hops);
+    state.counters["ns_per_hop"] = benchmark::Counter(hop, benchmark::Counter::kAvgIterations);
+    state.counters["per_copy"] = hop / copy;
 }
 
 void BM_chain_1000_flow_off(benchmark::State& state) { RunGraph(state, false, 1, 1000); }
 void BM_chain_1000_flow_on(benchmark::State& state) { RunGraph(state, true, 1, 1000); }
 void BM_fan_8x125_flow_off(benchmark::State& state) { RunGraph(state, false, 8, 125); }
 void BM_fan_8x125_flow_on(benchmark::State& state) { RunGraph(state, true, 8, 125); }
+void BM_chain_1000_flow_throttled(benchmark::State& state) { RunGraph(state, true, 1, 1000, 20); }
+
+// Passes every run on to the reporter that shows it and keeps the figures the goals judge:
+// each flow case's hop against the copies timed beside it, the median where it ran repeatedly.
+class TGoalReporter : public benchmark::BenchmarkReporter {
+public:
+    explicit TGoalReporter(benchmark::BenchmarkReporter& shown) : shown_(shown) {}
+
+    bool ReportContext(const Context& context) override { return shown_.ReportContext(context); }
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) Note(run);
+        shown_.ReportRuns(runs);
+    }
+    void Finalize() override { shown_.Finalize(); }
+
+    void PrintGoals(std::ostream& out) const {
+        struct Goal {
+            const char* display;
+            const char* chain;
+            const char* fan;
+            double limit;
+        } goals[] = {{"off", "BM_chain_1000_flow_off", "BM_fan_8x125_flow_off", 1.5},
+                     {"on", "BM_chain_1000_flow_on", "BM_fan_8x125_flow_on", 3.0}};
+        char line[200];
+        bool header = false;
+        for (const Goal& goal : goals) {
+            double chain = Figure(goal.chain), fan = Figure(goal.fan);
+            if (chain <= 0 && fan <= 0) continue;
+            if (!header) out << "\nA hop against the copies timed beside it (per_copy):\n";
+            header = true;
+            double worst = std::max(chain, fan);
+            std::snprintf(line, sizeof line,
+                          "  data-flow display %s: %.2f (chain %.2f, fan %.2f), goal at most %.1f: %s\n",
+                          goal.display, worst, chain, fan, goal.limit, worst <= goal.limit ? "met" : "MISSED");
+            out << line;
+        }
+    }
+
+private:
+    void Note(const Run& run) {
+        auto ratio = run.counters.find("per_copy");
+        if (run.error_occurred || ratio == run.counters.end()) return;
+        std::string name = run.run_name.function_name;
+        if (run.run_type == Run::RT_Aggregate) {
+            if (run.aggregate_name == "median") medians_[name] = ratio->second;
+        } else {
+            samples_[name].push_back(ratio->second);
+        }
+    }
+    // The median of what ran, 0 when the case did not run.
+    double Figure(const std::string& name) const {
+        if (auto median = medians_.find(name); median != medians_.end()) return median->second;
+        auto samples = samples_.find(name);
+        if (samples == samples_.end()) return 0;
+        std::vector<double> sorted = samples->second;
+        std::sort(sorted.begin(), sorted.end());
+        size_t n = sorted.size();
+        return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+    }
+
+    benchmark::BenchmarkReporter& shown_;
+    std::map<std::string, double> medians_;
+    std::map<std::string, std::vector<double>> samples_;
+};
 
 } // namespace
 
 BENCHMARK(BM_copy_2048);
-BENCHMARK(BM_chain_1000_flow_off);
-BENCHMARK(BM_chain_1000_flow_on);
-BENCHMARK(BM_fan_8x125_flow_off);
-BENCHMARK(BM_fan_8x125_flow_on);
+BENCHMARK(BM_chain_1000_flow_off)->UseManualTime();
+BENCHMARK(BM_chain_1000_flow_on)->UseManualTime();
+BENCHMARK(BM_fan_8x125_flow_off)->UseManualTime();
+BENCHMARK(BM_fan_8x125_flow_on)->UseManualTime();
+BENCHMARK(BM_chain_1000_flow_throttled)->UseManualTime();
+
+int main(int argc, char** argv) {
+    // Five runs of each case in shuffled order, so a busy moment of the machine weighs on all of
+    // them alike; flags given on the command line come later and win.
+    std::vector<char*> args{argv[0]};
+    char repetitions[] = "--benchmark_repetitions=5";
+    char shuffled[] = "--benchmark_enable_random_interleaving=true";
+    char aggregates[] = "--benchmark_report_aggregates_only=true";
+    args.insert(args.end(), {repetitions, shuffled, aggregates});
+    args.insert(args.end(), argv + 1, argv + argc);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    benchmark::BenchmarkReporter* shown = benchmark::CreateDefaultDisplayReporter();
+    TGoalReporter reporter(*shown);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    // Beside a console table, else kept out of the machine-readable output.
+    reporter.PrintGoals(dynamic_cast<benchmark::ConsoleReporter*>(shown) ? std::cout : std::cerr);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -60,7 +60,7 @@ FW_EXPORT int32_t FW_CALL savescene(TModuleRecord *rec, char *buffer, int32_t si
     char text[32];
     snprintf(text, sizeof text, "level=%d", s->base.level);
     tm_log(&s->base, "savescene");
-    return tm_write(s->scene ? s->scene : text, buffer, size);
+    return tm_write_saved(s->scene ? s->scene : text, buffer, size);
 }
 
 FW_EXPORT void FW_CALL finish(void) { tm_finish(); }

@@ -134,6 +134,17 @@ static inline void tm_open(TModuleRecord *rec, const char *settings) {
     tm_log(m, "open %s", settings);
 }
 
+/* Writes what save or savescene gives back. "extra=N" in the text makes the call report N
+   characters more than it wrote: the first of them a NUL, the others '#' (as far as the buffer
+   goes), as a careless module might leave them. */
+static inline int32_t tm_write_saved(const char *text, char *buffer, int32_t size) {
+    int32_t n = tm_write(text, buffer, size);
+    int extra = tm_setting_int(text, "extra", 0);
+    if (extra <= 0) return n;
+    for (int32_t i = n; i < size && i - n < extra; i++) buffer[i] = i == n ? '\0' : '#';
+    return n + extra;
+}
+
 /* save of the modules that have a level: "level=N", then ",tag=X" when tagged. */
 static inline int32_t tm_save_level(TModuleRecord *rec, char *buffer, int32_t size) {
     TestModule *m = tm_of(rec);
@@ -150,7 +161,7 @@ static inline int32_t tm_save_level(TModuleRecord *rec, char *buffer, int32_t si
 static inline int32_t tm_save_settings(TModuleRecord *rec, char *buffer, int32_t size) {
     TestModule *m = tm_of(rec);
     tm_log(m, "save");
-    return tm_write(m->settings, buffer, size);
+    return tm_write_saved(m->settings, buffer, size);
 }
 
 /* The rounded mean the host shows on pins: halves go to the even neighbour. */

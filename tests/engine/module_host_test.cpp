@@ -6,6 +6,7 @@
 #include <set>
 
 #include "engine/app/errors.h"
+#include "engine/desktop/text_format.h"
 
 using namespace fwtest;
 
@@ -31,6 +32,26 @@ TEST_F(DesktopTest, AModuleIsMadeFromItsLibraryAndTakenDownInOrder) {
     EXPECT_EQ(log.Lines().back(), "destroy");
     EXPECT_TRUE(desktop->Modules().empty());
     EXPECT_EQ(port.panelsDestroyed, 1);
+}
+
+TEST_F(DesktopTest, ASavedTextEndsAtItsFirstZeroWhateverLengthTheModuleReports) {
+    // extra=N: the module reports N characters more than it wrote, a zero and then '#'.
+    struct Case {
+        const char* settings;
+    } cases[] = {
+        {"a=1,extra=1"},     // one zero too many
+        {"a=1,extra=500"},   // a zero, then text the module left behind it
+        {"extra=70000,b=2"}, // more than the buffer holds
+    };
+    for (const Case& c : cases) {
+        TModule& m = Add("p_testpass.dll", c.settings);
+        EXPECT_EQ(m.SaveSettings(), c.settings);
+        EXPECT_EQ(fw::DesktopToText(*desktop).find('\0'), std::string::npos) << c.settings;
+        desktop->DestroyModule(m);
+    }
+    TModule& scene = Add("p_testscene.dll");
+    scene.Ops().openscene(scene.Rec(), "level=7,extra=40", 0, 0);
+    EXPECT_EQ(scene.SaveScene(), "level=7,extra=40");
 }
 
 TEST_F(DesktopTest, PinHintsComeFromTheRecordNames) {

@@ -6,6 +6,7 @@
 
 #include "engine/app/errors.h"
 #include "engine/desktop/module_xml.h"
+#include "xml_check.h"
 
 using namespace fwtest;
 
@@ -172,19 +173,46 @@ TEST_F(ModuleXmlTest, IdsStayUniqueAndPastedIdsAreTranslated) {
     EXPECT_EQ(translation, (fw::TIdTranslation{{12, c.Id()}}));
 }
 
-TEST_F(ModuleXmlTest, EscapedTextAndAttributesReadBackAsThemselves) {
-    std::string every;
-    for (int c = 1; c < 256; ++c) every += static_cast<char>(c);
+TEST_F(ModuleXmlTest, EscapedTextAndAttributesReadBackAsThemselvesSaveWhatNoXmlCanHold) {
+    std::string every, held;
+    for (int c = 0; c < 256; ++c) {
+        every += static_cast<char>(c);
+        held += c < ' ' && c != '\t' && c != '\n' && c != '\r' ? ' ' : static_cast<char>(c);
+    }
     every += "\r"; // a CR at the very end, without its LF
+    held += "\r";
     pugi::xml_document doc;
     std::string xml = "<a v=\"" + fw::EscapeXmlAttribute(every) + "\">" + fw::EscapeXmlText(every) + "</a>";
+    EXPECT_TRUE(OnlyXmlCharacters(xml));
     ASSERT_TRUE(doc.load_buffer(xml.data(), xml.size()));
-    EXPECT_EQ(std::string(doc.child("a").attribute("v").value()), every);
-    EXPECT_EQ(std::string(doc.child("a").text().get()), every);
+    EXPECT_EQ(std::string(doc.child("a").attribute("v").value()), held);
+    EXPECT_EQ(std::string(doc.child("a").text().get()), held);
     // A CR LF line end stays as it is written; the reader makes it a line feed.
     EXPECT_EQ(fw::EscapeXmlText("a\r\nb\rc"), "a\r\nb&#13;c");
     EXPECT_EQ(fw::EscapeXmlText("a&b<c>d"), "a&amp;b&lt;c&gt;d");
-    EXPECT_EQ(fw::EscapeXmlText(std::string("a\0b", 3)), "ab");
+    EXPECT_EQ(fw::EscapeXmlText(std::string("a\0b\x1f", 4)), "a b ");
+}
+
+TEST_F(ModuleXmlTest, TheLossNamesEveryPartWrittenChanged) {
+    struct Case {
+        const char* id;
+        const char* title; // nullptr: the record's name
+        const char* settings;
+        const char* loss;
+    } cases[] = {
+        {"1", nullptr, "tab\there\r\nline", ""}, // tab and line breaks are XML
+        {"2", "Bell\a", "a=1", "the title"},
+        {"3", nullptr, "a\x01" "b", "the settings"},
+        {"4\x1b", "T\x02", "\x7f\x10", "the id, the title and the settings"},
+    };
+    for (const Case& c : cases) {
+        TModule& m = Add("p_testpass.dll", c.settings);
+        m.SetId(c.id);
+        if (c.title) m.SetTitle(c.title);
+        std::string loss = "left over";
+        EXPECT_TRUE(OnlyXmlCharacters(fw::ModuleToXml(m, &loss)));
+        EXPECT_EQ(loss, c.loss) << c.id;
+    }
 }
 
 TEST_F(ModuleXmlTest, ReservedCharactersInTitlesSettingsAndIdsSurvive) {

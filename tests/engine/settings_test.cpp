@@ -122,17 +122,50 @@ TEST(Settings, EveryFieldSurvivesARestart) {
 TEST(Settings, StoredNumbersTakeTheFieldsTypes) {
     TempFolder temp;
     RegistryStore store(temp.Path());
-    Seed(store, {{"Interval", 0xffffffffu},
-                 {"IntervalGraphics", 100000},
+    Seed(store, {{"Interval", 499},
                  {"DisplayValues", 0x00010100u},
                  {"Lock", 2},
                  {"Splash", 0}});
     TFlarewaveSettings settings(store);
-    EXPECT_EQ(settings.Interval, -1);
-    EXPECT_EQ(settings.IntervalGraphics, 100000);
+    EXPECT_EQ(settings.Interval, 499);
     EXPECT_EQ(settings.DisplayValues, 256) << "kept in 16 bits";
     EXPECT_TRUE(settings.Lock) << "any non-zero number is true";
     EXPECT_FALSE(settings.Splash);
+    EXPECT_TRUE(settings.Warnings().empty());
+}
+
+TEST(Settings, IntervalsOutsideTheDialogsRangeAreBroughtIntoItWithANote) {
+    struct Case {
+        uint32_t stored;
+        int32_t read; // for both intervals
+    } cases[] = {
+        {0xfffffffbu, 1}, // -5
+        {0, 1},
+        {0x80000000u, 1}, // the lowest 32-bit number
+        {501, 500},
+        {100000, 500},
+        {1, 1},
+        {500, 500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        TempFolder temp;
+        RegistryStore store(temp.Path());
+        Seed(store, {{"Interval", c.stored}, {"IntervalGraphics", c.stored}});
+        {
+            TFlarewaveSettings settings(store);
+            EXPECT_EQ(settings.Interval, c.read);
+            EXPECT_EQ(settings.IntervalGraphics, c.read);
+            std::vector<std::string> notes;
+            if (static_cast<int32_t>(c.stored) != c.read)
+                for (const char* name : {"Interval", "IntervalGraphics"})
+                    notes.push_back("Flarewave: registry value \"" + std::string(name) + "\" is " +
+                                    std::to_string(static_cast<int32_t>(c.stored)) + ", outside 1 to 500; " +
+                                    std::to_string(c.read) + " is used.");
+            EXPECT_EQ(settings.Warnings(), notes);
+        }
+        EXPECT_EQ(Stored(store, "Interval"), static_cast<uint32_t>(c.read)) << "saved as it was used";
+    }
 }
 
 TEST(Settings, LegacyValuesAreConvertedOnceAndRemoved) {

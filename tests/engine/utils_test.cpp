@@ -1,7 +1,9 @@
 #include "engine/app/utils.h"
 
 #include <chrono>
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -70,6 +72,33 @@ TEST(ValueArrayTest, AverageCoversFirstToLastCountedFromOneInclusive) {
     for (const Case& c : cases)
         EXPECT_EQ(AverageValues(values, c.first, c.last), c.expected)
             << "first " << c.first << " last " << c.last;
+}
+
+TEST(ValueArrayTest, EveryKernelSumsAndCopiesLikeThePlainLoop) {
+    std::mt19937 random(7);
+    std::vector<std::vector<FwValue>> arrays(3, std::vector<FwValue>(FW_VALUE_COUNT, 65535));
+    for (size_t i = 0; i < FW_VALUE_COUNT; ++i) {
+        arrays[1][i] = static_cast<FwValue>(i % 2 ? 0 : 65535);
+        arrays[2][i] = static_cast<FwValue>(random());
+    }
+    std::vector<TValueKernels> kernels = AvailableValueKernels();
+    ASSERT_FALSE(kernels.empty());
+    for (const TValueKernels& kernel : kernels) {
+        SCOPED_TRACE(kernel.Name);
+        for (const auto& values : arrays) {
+            uint32_t sum = 0;
+            for (FwValue v : values) sum += v;
+            // Off any alignment on both sides: the pool's arrays are aligned, a caller's need not be.
+            std::vector<FwValue> from(FW_VALUE_COUNT + 1), to(FW_VALUE_COUNT + 2, 1);
+            std::copy(values.begin(), values.end(), from.begin() + 1);
+            EXPECT_EQ(kernel.Sum(from.data() + 1), sum);
+            EXPECT_EQ(kernel.CopyAndSum(to.data() + 1, from.data() + 1), sum);
+            EXPECT_TRUE(std::equal(values.begin(), values.end(), to.begin() + 1));
+            EXPECT_EQ(to.front(), 1); // nothing written outside the array
+            EXPECT_EQ(to.back(), 1);
+        }
+    }
+    EXPECT_EQ(SumOf1024(arrays[2].data()), kernels.back().Sum(arrays[2].data())); // the best one serves
 }
 
 // ---- NextToken ----

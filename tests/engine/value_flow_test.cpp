@@ -151,6 +151,116 @@ TEST_F(DesktopTest, AChainOfAHundredThousandModulesRuns) {
     EXPECT_EQ(arrivals, 1);
 }
 
+TEST_F(DesktopTest, EveryLinkShowsTheLevelThatWentOverIt) {
+    auto send = [](FwValue level, uint8_t result = 1) {
+        return [=](int, int, FwValue* v) { Fill(v, level); return result; };
+    };
+    ProbeShape source{.inputs = 0, .outputs = 1};
+    ProbeShape split{.inputs = 1, .outputs = 2};
+    ProbeShape blocker{.inputs = 1, .outputs = 1};
+    ProbeShape mixer{.inputs = 2, .outputs = 1};
+    ProbeShape pass{.inputs = 1, .outputs = 1};
+    ProbeShape sink{.inputs = 2, .outputs = 0};
+    source.action = send(100);
+    TModule& s = AddProbe(source);
+    split.action = [](int, int out, FwValue* v) { Fill(v, out == 1 ? 300 : 400); return uint8_t{out == 1}; };
+    TModule& a = AddProbe(split);          // overwrites what arrived
+    blocker.action = send(999, 0);
+    TModule& b = AddProbe(blocker);        // overwrites it too, then sends nothing
+    TModule& z = AddProbe(sink);
+    source.action = send(50);
+    TModule& t = AddProbe(source);
+    mixer.action = send(60);
+    TModule& lua = AddProbe(mixer, true);  // zero arrays come first
+    source.action = send(70);
+    TModule& u = AddProbe(source);
+    TModule& x = AddProbe(pass);
+    TModule& y = AddProbe(pass);
+    Link(s, 1, a, 1);
+    Link(a, 1, b, 1);
+    Link(a, 2, z, 1);
+    Link(t, 1, lua, 2);
+    Link(lua, 1, z, 2);
+    Link(u, 1, x, 1);
+    Link(x, 1, y, 1);
+    pass.inputs = 2;
+    TModule& w = AddProbe(pass);
+    Link(y, 1, w, 1);
+    Link(w, 1, x, 1); // takes over x's input: u now feeds nothing, the cycle is w, x, y
+    Link(u, 1, w, 2);
+    desktop->Process();
+    struct Case {
+        const char* link;
+        fw::TOutput& from;
+        fw::TInput& to;
+        uint16_t level;
+    } cases[] = {
+        {"source to a module that overwrites it", s.Output(1), a.Input(1), 100},
+        {"to a module that sends nothing", a.Output(1), b.Input(1), 300},
+        {"a blocked output", a.Output(2), z.Input(1), 0},
+        {"to a Lua module", t.Output(1), lua.Input(2), 50},
+        {"to a module without outputs", lua.Output(1), z.Input(2), 60},
+        {"into the cycle", u.Output(1), w.Input(2), 70},
+        {"round the cycle", w.Output(1), x.Input(1), 70},
+        {"round the cycle", x.Output(1), y.Input(1), 70},
+        {"closing the cycle", y.Output(1), w.Input(1), 70},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.from.Level(), c.level) << c.link;
+        EXPECT_EQ(c.to.Level(), c.level) << c.link;
+    }
+}
+
+TEST_F(DesktopTest, APassReadsTheClockOnceForAllItsPins) {
+    struct CountingClock : fw::ClockSource {
+        int64_t ms = 1000;
+        int reads = 0;
+        int64_t CounterFrequency() override { return 1000; }
+        bool ReadCounter(int64_t& value) override {
+            ++reads;
+            value = ms;
+            return true;
+        }
+        uint32_t TickCount() override { return static_cast<uint32_t>(ms); }
+    } clock;
+    fw::SetClockSource(&clock);
+    fw::QueryClockFrequency();
+    settings.IntervalGraphics = 50;
+    FwValue level = 100;
+    ProbeShape source{.inputs = 0, .outputs = 1};
+    source.action = [&](int, int, FwValue* v) { Fill(v, level); return uint8_t{1}; };
+    TModule* last = &AddProbe(source);
+    std::vector<fw::TConnector*> pins{&last->Output(1)};
+    for (int i = 0; i < 3; ++i) {
+        TModule& next = AddProbe({.inputs = 1, .outputs = i < 2 ? 1 : 0});
+        Link(*last, 1, next, 1);
+        pins.push_back(&next.Input(1));
+        if (i < 2) pins.push_back(&next.Output(1));
+        last = &next;
+    }
+    auto texts = [&] {
+        std::vector<std::string> shown;
+        for (fw::TConnector* pin : pins) shown.push_back(pin->PinText());
+        return shown;
+    };
+    desktop->Process();
+    EXPECT_EQ(clock.reads, 1);
+    EXPECT_EQ(texts(), std::vector<std::string>(pins.size(), "10"));
+    level = 200;
+    clock.ms += 50; // not more than the interval: every pin keeps what it shows
+    desktop->Process();
+    EXPECT_EQ(clock.reads, 2);
+    EXPECT_EQ(texts(), std::vector<std::string>(pins.size(), "10"));
+    EXPECT_EQ(pins.back()->Level(), 200);
+    clock.ms += 1;
+    desktop->Process();
+    EXPECT_EQ(texts(), std::vector<std::string>(pins.size(), "20"));
+    settings.IntervalGraphics = 1;
+    desktop->Process();
+    EXPECT_EQ(clock.reads, 3); // every change shows: no reading at all
+    fw::SetClockSource(nullptr);
+}
+
 TEST_F(DesktopTest, PinsShowTheLevelOnlyWhileTheDataFlowIsShown) {
     TModule& source = Add("in_testsource.dll", "level=2560");
     TModule& sink = Add("out_testsink.dll");

@@ -7,7 +7,9 @@
 #include <iterator>
 
 #include "engine/app/errors.h"
+#include "engine/desktop/ports.h"
 #include "engine/desktop/xml_format.h"
+#include "xml_check.h"
 
 using namespace fwtest;
 namespace fs = std::filesystem;
@@ -15,6 +17,14 @@ namespace fs = std::filesystem;
 namespace {
 
 using fw::TModule;
+
+struct RecordingPrompts : fw::IUserPrompts {
+    std::vector<std::string> messages;
+    void ShowMessage(const std::string& caption, const std::string& text) override {
+        messages.push_back(caption + ": " + text);
+    }
+    bool PickDlop(const std::vector<std::string>&, std::string&) override { return false; }
+};
 
 struct ViewPort : CountingPort {
     std::vector<bool> shown;
@@ -130,6 +140,51 @@ TEST_F(XmlFormatTest, ADesktopWrittenAndReadBackIsTheSameDesktop) {
     }
     // Saved again, the copy gives the same bytes.
     EXPECT_EQ(fw::BuildXml(other, fw::DesktopXmlRoot, false), text);
+}
+
+TEST_F(XmlFormatTest, WhatNoXmlCanHoldIsSavedAsSpacesAndWarnedAbout) {
+    RecordingPrompts prompts;
+    host->Prompts = &prompts;
+    TModule& odd = Add("p_testpass.dll", "a\x01" "b\x1f");
+    odd.SetTitle("Strobe\x07 1");
+    odd.SetSelected(true);
+    TModule& target = Add("out_testsink.dll");
+    target.SetId("7\x02");
+    TModule& plain = Add("p_testpass.dll", "tab\there\r\nnext line");
+    Link(odd, 1, target, 2);
+    Link(plain, 1, target, 1);
+
+    std::string path = (folder / "odd.xml").string();
+    fw::SaveToXmlFile(*desktop, path, fw::DesktopXmlRoot);
+    std::string text = Contents(path);
+    EXPECT_TRUE(OnlyXmlCharacters(text)) << text;
+    EXPECT_TRUE(OnlyXmlCharacters(fw::BuildXml(*desktop, fw::ClipboardXmlRoot, true))); // the clipboard's too
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    const std::string& warning = prompts.messages[0];
+    EXPECT_EQ(warning.rfind("Warning: The desktop was saved, but its XML form", 0), 0u) << warning;
+    EXPECT_NE(warning.find("\"Strobe\x07 1\" (p_testpass.dll): the title and the settings\r\n"), std::string::npos)
+        << warning;
+    EXPECT_NE(warning.find("(out_testsink.dll): the id\r\n"), std::string::npos) << warning;
+    EXPECT_EQ(warning.find(plain.Name()), std::string::npos) << warning; // tab and line breaks are XML
+
+    ViewPort otherView;
+    fw::TDesktop other(*host, &otherView);
+    fw::LoadFromXmlFile(other, path, fw::DesktopXmlRoot);
+    ASSERT_EQ(other.Modules().size(), 3u);
+    TModule& odd2 = *other.Modules()[0];
+    TModule& target2 = *other.Modules()[1];
+    EXPECT_EQ(odd2.GetTitle(), "Strobe  1");
+    EXPECT_EQ(odd2.SaveSettings(), "a b");
+    EXPECT_EQ(target2.Id(), "7 ");
+    EXPECT_EQ(odd2.Output(1).Target(), &target2.Input(2)); // the link followed the id
+    EXPECT_EQ(other.Modules()[2]->SaveSettings(), "tab\there\r\nnext line");
+
+    prompts.messages.clear();
+    desktop->DestroyModule(odd);
+    target.SetId("7");
+    fw::SaveToXmlFile(*desktop, path, fw::DesktopXmlRoot);
+    EXPECT_TRUE(prompts.messages.empty());
+    host->Prompts = nullptr;
 }
 
 TEST_F(XmlFormatTest, AnOutputMayNameAModuleFurtherDown) {

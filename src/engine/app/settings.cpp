@@ -1,5 +1,6 @@
 #include "engine/app/settings.h"
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <exception>
@@ -135,9 +136,21 @@ void TFlarewaveSettings::LoadFromRegistry() {
         }
     }
     key.reset();
+    ClampInterval("Interval", Interval);
+    ClampInterval("IntervalGraphics", IntervalGraphics);
 
     key = store_->Open(RegistryKeyPath, RegistryAccess::QuerySet);
     if (key) ConvertLegacyValues(*key);
+}
+
+// The configuration dialog offers 1 to 500 ms; outside that the clock spins and the load timer fails.
+void TFlarewaveSettings::ClampInterval(const char* name, int32_t& interval) {
+    int32_t kept = std::clamp(interval, MinInterval, MaxInterval);
+    if (kept == interval) return;
+    Warn("Flarewave: registry value \"" + std::string(name) + "\" is " + std::to_string(interval) + ", outside " +
+         std::to_string(MinInterval) + " to " + std::to_string(MaxInterval) + "; " + std::to_string(kept) +
+         " is used.");
+    interval = kept;
 }
 
 // Values of older versions: each is converted once, only when its deletion succeeded, so a

@@ -17,6 +17,9 @@ class TFlarewaveSettings {
 public:
     static constexpr const char* RegistryKeyPath = "Software\\Flarewave";
     static constexpr int LayerCount = 10;
+    // The range of both intervals, in ms; a stored value outside it is brought into it on reading.
+    static constexpr int32_t MinInterval = 1;
+    static constexpr int32_t MaxInterval = 500;
 
     // Tag for an object that keeps its defaults and never touches a store.
     struct NoRegistry {};
@@ -31,7 +34,8 @@ public:
     TFlarewaveSettings(const TFlarewaveSettings&) = delete;
     TFlarewaveSettings& operator=(const TFlarewaveSettings&) = delete;
 
-    // A value of the wrong type keeps its default and is reported; the others still load.
+    // A value of the wrong type keeps its default and is reported; the others still load. An
+    // interval outside MinInterval..MaxInterval is brought to the nearer end and reported.
     // Throws std::runtime_error when the store cannot be read at all.
     void LoadFromRegistry();
     // Throws std::runtime_error when the store cannot be written.
@@ -76,6 +80,7 @@ public:
 
 private:
     void ConvertLegacyValues(RegistryKey& key);
+    void ClampInterval(const char* name, int32_t& interval);
     void Warn(std::string message);
 
     std::optional<RegistryStore> store_;

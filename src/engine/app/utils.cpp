@@ -25,66 +25,125 @@ ClockState& Clock() {
     return state;
 }
 
+// The clock of the running processing pass: read once, at the first pin that asks.
+struct PassClockState {
+    int depth = 0;
+    bool read = false;
+    int64_t ms = 0;
+};
+
+PassClockState& PassClock() {
+    static PassClockState state;
+    return state;
+}
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define FW_SUM_X86 1
+bool DetectAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
+// Set before main; anything that sums earlier takes the SSE2 path, which gives the same sums.
+const bool hasAvx2 = DetectAvx2();
+
 // pmaddwd adds neighbouring signed 16-bit lanes into 32 bits: flipping the top bit maps
 // 0..65535 onto -32768..32767, and the 1024 x 32768 taken off comes back at the end.
-// Four (SSE2) or two (AVX2) sums at once, so the adds do not wait for each other.
-uint32_t SumSse2(const FwValue* values) {
-    const __m128i flip = _mm_set1_epi16(static_cast<short>(0x8000)), ones = _mm_set1_epi16(1);
-    __m128i s0 = _mm_setzero_si128(), s1 = s0, s2 = s0, s3 = s0;
-    auto* p = reinterpret_cast<const __m128i*>(values);
-    for (int i = 0; i < FW_VALUE_COUNT / 8; i += 4) {
-        s0 = _mm_add_epi32(s0, _mm_madd_epi16(_mm_xor_si128(_mm_loadu_si128(p + i), flip), ones));
-        s1 = _mm_add_epi32(s1, _mm_madd_epi16(_mm_xor_si128(_mm_loadu_si128(p + i + 1), flip), ones));
-        s2 = _mm_add_epi32(s2, _mm_madd_epi16(_mm_xor_si128(_mm_loadu_si128(p + i + 2), flip), ones));
-        s3 = _mm_add_epi32(s3, _mm_madd_epi16(_mm_xor_si128(_mm_loadu_si128(p + i + 3), flip), ones));
-    }
-    __m128i s = _mm_add_epi32(_mm_add_epi32(s0, s1), _mm_add_epi32(s2, s3));
+// Four sums at once, so the adds do not wait for each other. Copying, each block is stored as
+// it is summed, so the array is read once.
+inline __m128i PairSums(__m128i block) {
+    return _mm_madd_epi16(_mm_xor_si128(block, _mm_set1_epi16(static_cast<short>(0x8000))), _mm_set1_epi16(1));
+}
+
+inline uint32_t Total(__m128i s) {
     s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0x4e));
     s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0xb1));
     return static_cast<uint32_t>(_mm_cvtsi128_si32(s)) + FW_VALUE_COUNT * 32768u;
 }
 
-__attribute__((target("avx2"))) uint32_t SumAvx2(const FwValue* values) {
-    const __m256i flip = _mm256_set1_epi16(static_cast<short>(0x8000)), ones = _mm256_set1_epi16(1);
-    __m256i s0 = _mm256_setzero_si256(), s1 = s0;
-    auto* p = reinterpret_cast<const __m256i*>(values);
-    for (int i = 0; i < FW_VALUE_COUNT / 16; i += 2) {
-        s0 = _mm256_add_epi32(s0, _mm256_madd_epi16(_mm256_xor_si256(_mm256_loadu_si256(p + i), flip), ones));
-        s1 = _mm256_add_epi32(s1, _mm256_madd_epi16(_mm256_xor_si256(_mm256_loadu_si256(p + i + 1), flip), ones));
+template <bool Copy> uint32_t SumSse2(FwValue* to, const FwValue* from) {
+    __m128i s0 = _mm_setzero_si128(), s1 = s0, s2 = s0, s3 = s0;
+    auto* p = reinterpret_cast<const __m128i*>(from);
+    auto* q = reinterpret_cast<__m128i*>(to);
+    for (int i = 0; i < FW_VALUE_COUNT / 8; i += 4) {
+        __m128i b0 = _mm_loadu_si128(p + i), b1 = _mm_loadu_si128(p + i + 1);
+        __m128i b2 = _mm_loadu_si128(p + i + 2), b3 = _mm_loadu_si128(p + i + 3);
+        if constexpr (Copy) {
+            _mm_storeu_si128(q + i, b0);
+            _mm_storeu_si128(q + i + 1, b1);
+            _mm_storeu_si128(q + i + 2, b2);
+            _mm_storeu_si128(q + i + 3, b3);
+        }
+        s0 = _mm_add_epi32(s0, PairSums(b0));
+        s1 = _mm_add_epi32(s1, PairSums(b1));
+        s2 = _mm_add_epi32(s2, PairSums(b2));
+        s3 = _mm_add_epi32(s3, PairSums(b3));
     }
-    __m256i s8 = _mm256_add_epi32(s0, s1);
-    __m128i s = _mm_add_epi32(_mm256_castsi256_si128(s8), _mm256_extracti128_si256(s8, 1));
-    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0x4e));
-    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0xb1));
-    return static_cast<uint32_t>(_mm_cvtsi128_si32(s)) + FW_VALUE_COUNT * 32768u;
+    return Total(_mm_add_epi32(_mm_add_epi32(s0, s1), _mm_add_epi32(s2, s3)));
+}
+
+__attribute__((target("avx2"))) inline __m256i PairSums(__m256i block) {
+    return _mm256_madd_epi16(_mm256_xor_si256(block, _mm256_set1_epi16(static_cast<short>(0x8000))),
+                             _mm256_set1_epi16(1));
+}
+
+template <bool Copy> __attribute__((target("avx2"))) uint32_t SumAvx2(FwValue* to, const FwValue* from) {
+    __m256i s0 = _mm256_setzero_si256(), s1 = s0, s2 = s0, s3 = s0;
+    auto* p = reinterpret_cast<const __m256i*>(from);
+    auto* q = reinterpret_cast<__m256i*>(to);
+    for (int i = 0; i < FW_VALUE_COUNT / 16; i += 4) {
+        __m256i b0 = _mm256_loadu_si256(p + i), b1 = _mm256_loadu_si256(p + i + 1);
+        __m256i b2 = _mm256_loadu_si256(p + i + 2), b3 = _mm256_loadu_si256(p + i + 3);
+        if constexpr (Copy) {
+            _mm256_storeu_si256(q + i, b0);
+            _mm256_storeu_si256(q + i + 1, b1);
+            _mm256_storeu_si256(q + i + 2, b2);
+            _mm256_storeu_si256(q + i + 3, b3);
+        }
+        s0 = _mm256_add_epi32(s0, PairSums(b0));
+        s1 = _mm256_add_epi32(s1, PairSums(b1));
+        s2 = _mm256_add_epi32(s2, PairSums(b2));
+        s3 = _mm256_add_epi32(s3, PairSums(b3));
+    }
+    __m256i s8 = _mm256_add_epi32(_mm256_add_epi32(s0, s1), _mm256_add_epi32(s2, s3));
+    return Total(_mm_add_epi32(_mm256_castsi256_si128(s8), _mm256_extracti128_si256(s8, 1)));
 }
 #else
-uint32_t SumPlain(const FwValue* values) {
+template <bool Copy> uint32_t SumPlain(FwValue* to, const FwValue* from) {
     uint32_t sum = 0;
-    for (int i = 0; i < FW_VALUE_COUNT; ++i) sum += values[i];
+    for (int i = 0; i < FW_VALUE_COUNT; ++i) {
+        if constexpr (Copy) to[i] = from[i];
+        sum += from[i];
+    }
     return sum;
 }
 #endif
 
-using SumFn = uint32_t (*)(const FwValue*);
-
-SumFn PickSum() {
+template <bool Copy> uint32_t Sum(FwValue* to, const FwValue* from) {
 #ifdef FW_SUM_X86
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? SumAvx2 : SumSse2;
+    return hasAvx2 ? SumAvx2<Copy>(to, from) : SumSse2<Copy>(to, from);
 #else
-    return SumPlain;
+    return SumPlain<Copy>(to, from);
 #endif
 }
 
 } // namespace
 
-uint32_t SumOf1024(const FwValue* values) {
-    static const SumFn sum = PickSum();
-    return sum(values);
+std::vector<TValueKernels> AvailableValueKernels() {
+#ifdef FW_SUM_X86
+    std::vector<TValueKernels> kernels{{"SSE2", [](const FwValue* v) { return SumSse2<false>(nullptr, v); },
+                                        SumSse2<true>}};
+    if (hasAvx2)
+        kernels.push_back({"AVX2", [](const FwValue* v) { return SumAvx2<false>(nullptr, v); }, SumAvx2<true>});
+    return kernels;
+#else
+    return {{"plain", [](const FwValue* v) { return SumPlain<false>(nullptr, v); }, SumPlain<true>}};
+#endif
 }
+
+uint32_t SumOf1024(const FwValue* values) { return Sum<false>(nullptr, values); }
+
+uint32_t CopyAndSum1024(FwValue* to, const FwValue* from) { return Sum<true>(to, from); }
 
 void FillValues(ValueArray& values, uint16_t value) { values.fill(value); }
 
@@ -134,6 +193,23 @@ int64_t GetMilliseconds() {
         clock.frequency = 0;
     }
     return static_cast<int64_t>(clock.Source().TickCount());
+}
+
+TPassClock::TPassClock() {
+    PassClockState& pass = PassClock();
+    if (pass.depth++ == 0) pass.read = false;
+}
+
+TPassClock::~TPassClock() { --PassClock().depth; }
+
+int64_t PassMilliseconds() {
+    PassClockState& pass = PassClock();
+    if (pass.depth == 0) return GetMilliseconds();
+    if (!pass.read) {
+        pass.ms = GetMilliseconds();
+        pass.read = true;
+    }
+    return pass.ms;
 }
 
 void SetClockSource(ClockSource* source) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <flarewave/module.h>
 
@@ -22,13 +23,24 @@ int AverageValues(const ValueArray& values, int first, int last);
 
 // The sum of one whole array, with AVX2 where the processor has it.
 uint32_t SumOf1024(const FwValue* values);
+// Copies one whole array and returns its sum, reading it once.
+uint32_t CopyAndSum1024(FwValue* to, const FwValue* from);
 
-// AverageValues over one whole array, in integer arithmetic (the processing pass shows it on pins).
-inline int MeanOf1024(const FwValue* values) {
-    uint32_t sum = SumOf1024(values);
+// The mean of one whole array from its sum, halves to the even neighbour, in integer arithmetic.
+inline int MeanOfSum1024(uint32_t sum) {
     uint32_t mean = sum >> 10, rest = sum & 1023;
     return static_cast<int>(mean + (rest > 512 || (rest == 512 && (mean & 1))));
 }
+// AverageValues over one whole array (the processing pass shows it on pins).
+inline int MeanOf1024(const FwValue* values) { return MeanOfSum1024(SumOf1024(values)); }
+
+// Every implementation of the two the processor can run, so tests can hold each to the others.
+struct TValueKernels {
+    const char* Name;
+    uint32_t (*Sum)(const FwValue* values);
+    uint32_t (*CopyAndSum)(FwValue* to, const FwValue* from);
+};
+std::vector<TValueKernels> AvailableValueKernels();
 
 // Splits text at the first separator: token gets what stands before it and text keeps what
 // follows. Without a separator the token takes the whole text and the text becomes empty.
@@ -47,6 +59,18 @@ void QueryClockFrequency();
 int64_t ClockFrequency();
 // The millisecond clock: the high-resolution counter while it works, else the tick count.
 int64_t GetMilliseconds();
+
+// While one lives, PassMilliseconds gives one reading of the clock, taken when first asked for:
+// the pins of one processing pass share it instead of each reading the clock. Nests.
+class TPassClock {
+public:
+    TPassClock();
+    ~TPassClock();
+    TPassClock(const TPassClock&) = delete;
+    TPassClock& operator=(const TPassClock&) = delete;
+};
+// The pass's reading inside a pass, GetMilliseconds outside one.
+int64_t PassMilliseconds();
 
 // Points the clock at another source (tests); null restores the system clock. Resets the
 // stored frequency, so QueryClockFrequency must run again.

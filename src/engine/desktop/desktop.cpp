@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <random>
 #include <unordered_set>
 
@@ -288,13 +289,41 @@ void TDesktop::ReservePass() {
     if (arrays_.size() < frames + 1) arrays_.resize(frames + 1);
 }
 
+namespace {
+
+// Frame::nextOutput besides 1..OutputCount: the first output comes next and the level that
+// arrived is still to be shown (the first copy sums the array on the way), or every output
+// has been taken and the frame only waits for what it set off.
+constexpr int ShowArrival = 0;
+constexpr int AllOutputsTaken = FW_MAX_PINS + 1;
+
+// The pool's arrays seen from a 64-byte boundary, so no copy splits a cache line (and the copy
+// needs no unaligned head); the pool has one array more than the deepest pass uses, which takes
+// up the shift.
+FwValue* PoolArray(std::vector<ValueArray>& pool, size_t i) {
+    auto base = (reinterpret_cast<uintptr_t>(pool.front().data()) + 63) & ~uintptr_t{63};
+    return reinterpret_cast<FwValue*>(base) + i * FW_VALUE_COUNT;
+}
+
+// A module with outputs has the level that reached it shown at its first copy, which sums the
+// array on the way; a Lua module gets zero arrays first, so its level is shown as it is sent.
+bool ShowsItsArrival(const TModule& target) { return target.OutputCount() > 0 && target.Kind() != ekLua; }
+
+void ShowOn(TOutput& output, TInput* input, uint16_t level, const TFlarewaveSettings& settings) {
+    output.SetLevel(level, settings);
+    if (input) input->SetLevel(level, settings);
+}
+
+} // namespace
+
 void TDesktop::Process() {
     showFlow_ = host_.Settings.VisualiseDataFlow && !host_.IsMinimized && !InsideComponent();
+    TPassClock clock; // every pin of the pass takes one reading
     if (Trace) {
         Trace->BeginTrace();
         Trace->TraceLine("moduleAction(start)");
     }
-    FwValue* scratch = arrays_[0].data();
+    FwValue* scratch = PoolArray(arrays_, 0);
     for (size_t i = 0; i < order_.size(); ++i) {
         TModule& m = *order_[i];
         switch (m.Kind()) {
@@ -317,24 +346,17 @@ void TDesktop::Process() {
     }
 }
 
-void TDesktop::Propagate(TModule& m, int n, FwValue* values, bool first) {
-    size_t base = depth_;
-    try {
-        PushFrame(m, n, values, first);
-        while (depth_ > base) StepFrame();
-    } catch (...) {
-        while (depth_ > base) frames_[--depth_].module->PathCount--;
-        throw;
-    }
-}
-
-void TDesktop::PushFrame(TModule& m, int n, FwValue* values, bool first) {
-    if (depth_ + 1 >= frames_.size())
+// Run at every hop, so inlined into the loop of Propagate, their only caller: a hop makes no call
+// but the module's.
+[[gnu::always_inline]] inline void TDesktop::PushFrame(TModule& m, int n, FwValue* values, bool first) {
+    Frame* slot = frames_.data() + depth_;
+    if (slot + 1 >= frames_.data() + frames_.size()) [[unlikely]]
         throw Exception("The processing pass went deeper than the desktop has modules at \"" + m.GetTitle() + "\".");
-    Frame& f = frames_[depth_++];
+    ++depth_;
+    Frame& f = *slot;
     f = {&m, values, n, 1, 0, n, 0};
     ++m.PathCount;
-    if (first && m.Kind() == ekLua && m.InputCount() > 0) {
+    if (first && m.Kind() == ekLua && m.InputCount() > 0) [[unlikely]] {
         // Zero arrays first for the unlinked inputs between the arriving one and the next
         // linked one below it, and above it when it is the highest linked input.
         int highest = 1, below = 0;
@@ -349,60 +371,79 @@ void TDesktop::PushFrame(TModule& m, int n, FwValue* values, bool first) {
     }
 }
 
-void TDesktop::StepFrame() {
+[[gnu::always_inline]] inline void TDesktop::StepFrame() {
     Frame& f = frames_[depth_ - 1];
     TModule& m = *f.module;
-    TModuleRecord* rec = m.Rec();
-
     if (f.nextFeed) {
         int b = f.nextFeed;
         int next = b + 1 == f.feedSkip ? b + 2 : b + 1;
         f.nextFeed = next <= f.feedEnd ? next : 0;
-        FwValue* zeros = arrays_[depth_].data();
+        FwValue* zeros = PoolArray(arrays_, depth_);
         std::memset(zeros, 0, sizeof(ValueArray));
         PushFrame(m, b, zeros, false);
         return;
     }
-    if (m.OutputCount() == 0) {
-        m.Ops().action(rec, f.input, 0, m.InputLinks().c_str(), "", f.values);
+    const int outputs = m.OutputCount();
+    if (outputs == 0) {
+        m.Ops().action(m.Rec(), f.input, 0, m.InputLinks().c_str(), "", f.values);
         --m.PathCount;
         --depth_;
         return;
     }
-    if (f.nextOutput > m.OutputCount()) {
-        --m.PathCount;
-        --depth_;
-        return;
-    }
-    int k = f.nextOutput++;
+    const bool showArrival = f.nextOutput == ShowArrival;
+    const int k = showArrival ? 1 : f.nextOutput;
+    f.nextOutput = k == outputs ? AllOutputsTaken : k + 1;
     // The frame below, once past its last output, no longer needs the array it was given:
     // copying there keeps a chain on two arrays that stay in cache. An array first used at
     // depth d only ever serves depths d, d + 2, ..., so it is never this frame's own array.
     // The scratch array and the arrays of callers are never taken.
-    FwValue* copy = arrays_[depth_].data();
+    FwValue* copy = PoolArray(arrays_, depth_);
     if (depth_ >= 2) {
         const Frame& below = frames_[depth_ - 2];
-        const int outputs = below.module->OutputCount();
         std::less<const FwValue*> before;
-        if (!below.nextFeed && outputs > 0 && below.nextOutput > outputs && !before(below.values, arrays_[1].data()) &&
+        if (below.nextOutput == AllOutputsTaken && !before(below.values, PoolArray(arrays_, 1)) &&
             before(below.values, arrays_.back().data() + FW_VALUE_COUNT))
             copy = below.values;
     }
-    std::memcpy(copy, f.values, sizeof(ValueArray));
-    if (!m.Ops().action(rec, f.input, k, m.InputLinks().c_str(), m.OutputLinks().c_str(), copy)) return;
+    if (showArrival) {
+        auto level = static_cast<uint16_t>(MeanOfSum1024(CopyAndSum1024(copy, f.values)));
+        TInput& input = m.Input(f.input);
+        ShowOn(*input.Source(), &input, level, host_.Settings);
+    } else {
+        std::memcpy(std::assume_aligned<64>(copy), f.values, sizeof(ValueArray));
+    }
+    if (!m.Ops().action(m.Rec(), f.input, k, m.InputLinks().c_str(), m.OutputLinks().c_str(), copy)) return;
     TOutput& output = m.Output(k);
-    if (showFlow_) ShowLevel(output, copy);
     // A module already on this delivery path closes a cycle of a stored desktop: stop there.
     TModule* target = output.TargetModule();
-    if (target && target->PathCount == 0) PushFrame(*target, output.TargetInput(), copy, true);
+    if (target && target->PathCount == 0) {
+        const bool shownThere = showFlow_ && ShowsItsArrival(*target);
+        if (showFlow_ && !shownThere) ShowLevel(output, copy);
+        PushFrame(*target, output.TargetInput(), copy, true);
+        if (shownThere) frames_[depth_ - 1].nextOutput = ShowArrival;
+    } else if (showFlow_) {
+        ShowLevel(output, copy);
+    }
+}
+
+void TDesktop::Propagate(TModule& m, int n, FwValue* values, bool first) {
+    size_t base = depth_;
+    try {
+        PushFrame(m, n, values, first);
+        while (depth_ > base) {
+            StepFrame();
+            // Frames past their last output waited only for what they set off.
+            while (depth_ > base && frames_[depth_ - 1].nextOutput == AllOutputsTaken)
+                --frames_[--depth_].module->PathCount;
+        }
+    } catch (...) {
+        while (depth_ > base) frames_[--depth_].module->PathCount--;
+        throw;
+    }
 }
 
 void TDesktop::ShowLevel(TOutput& output, const FwValue* values) {
-    TInput* input = output.Target();
-    auto level = static_cast<uint16_t>(MeanOf1024(values));
-    const TFlarewaveSettings& settings = host_.Settings;
-    output.SetLevel(level, settings);
-    if (input) input->SetLevel(level, settings);
+    ShowOn(output, output.Target(), static_cast<uint16_t>(MeanOf1024(values)), host_.Settings);
 }
 
 } // namespace fw

@@ -117,6 +117,10 @@ std::string Utf8ToSystem(const std::string& text) {
 #endif
 }
 
+bool XmlCanHold(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return XmlCanHold(c); });
+}
+
 std::string EscapeXmlText(const std::string& text) {
     std::string out;
     out.reserve(text.size());
@@ -130,8 +134,7 @@ std::string EscapeXmlText(const std::string& text) {
             break;
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
-        case '\0': break; // no XML text can hold it
-        default: out += c;
+        default: out += XmlCanHold(c) ? c : ' ';
         }
     }
     return out;
@@ -173,14 +176,15 @@ std::string OutputToXml(const TOutput& output) {
            std::to_string(output.TargetInput()) + "\" />";
 }
 
-std::string ModuleToXml(TModule& module) {
+std::string ModuleToXml(TModule& module, std::string* loss) {
     std::string settings = module.SaveSettings();
+    const bool titled = module.GetTitle() != module.Name();
     std::string xml = "<module id=\"" + EscapeXmlAttribute(SystemToUtf8(module.Id())) + "\" top=\"" +
                       std::to_string(module.Top) + "\" left=\"" + std::to_string(module.Left) + "\"";
     if (module.Layer() >= 1) xml += " layer=\"" + std::to_string(module.Layer()) + "\"";
     xml += ">\r\n";
     xml += "<file>" + EscapeXmlText(SystemToUtf8(module.FileName())) + "</file>";
-    if (module.GetTitle() != module.Name()) xml += "<title>" + EscapeXmlText(SystemToUtf8(module.GetTitle())) + "</title>";
+    if (titled) xml += "<title>" + EscapeXmlText(SystemToUtf8(module.GetTitle())) + "</title>";
     TColor rgb = ColorToRgb(module.GetColor());
     if (rgb != BtnFaceRgb) xml += "<color>" + HexColor(rgb) + "</color>";
     if (!module.ExcludeFromFadeTime) xml += "<fadetime />";
@@ -191,6 +195,17 @@ std::string ModuleToXml(TModule& module) {
         if (!output.empty()) xml += output + "\r\n";
     }
     xml += "</module>";
+
+    if (loss) {
+        std::vector<const char*> lost;
+        if (!XmlCanHold(module.FileName())) lost.push_back("the file name");
+        if (!XmlCanHold(module.Id())) lost.push_back("the id");
+        if (titled && !XmlCanHold(module.GetTitle())) lost.push_back("the title");
+        if (!XmlCanHold(settings)) lost.push_back("the settings");
+        loss->clear();
+        for (size_t i = 0; i < lost.size(); ++i)
+            *loss += std::string(i == 0 ? "" : i + 1 == lost.size() ? " and " : ", ") + lost[i];
+    }
     return xml;
 }
 

@@ -16,8 +16,10 @@ class TOutput;
 // While pasting: the id a module had in the pasted document, as an integer, to the id of its copy.
 using TIdTranslation = std::map<long long, std::string>;
 
-// The module element, from "<module" to "</module>" (no line end after it).
-std::string ModuleToXml(TModule& module);
+// The module element, from "<module" to "</module>" (no line end after it). loss, when given,
+// names the parts written changed because they hold characters no XML can ("the title and the
+// settings"), or is empty.
+std::string ModuleToXml(TModule& module, std::string* loss = nullptr);
 // The output's <output> element, or empty when the output is not linked.
 std::string OutputToXml(const TOutput& output);
 
@@ -33,8 +35,13 @@ void ReadOutputElement(TOutput& output, const pugi::xml_node& element, const TId
 // Lines trimmed of blanks and joined with CR LF, the whole trimmed: drops an editor's indentation.
 std::string NormalizeText(const std::string& text);
 
+// XML 1.0 holds no control character but tab, line feed and carriage return, not even as a
+// character reference: a document with one is refused by other readers.
+inline bool XmlCanHold(char c) { return static_cast<unsigned char>(c) >= ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool XmlCanHold(const std::string& text);
+
 // Character data and attribute values with the characters that would end or change them
-// written as entities.
+// written as entities, and those no XML can hold as spaces.
 std::string EscapeXmlText(const std::string& text);
 std::string EscapeXmlAttribute(const std::string& text);
 

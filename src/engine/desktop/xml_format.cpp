@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <new>
 #include <string_view>
@@ -12,11 +13,25 @@
 #include "engine/app/errors.h"
 #include "engine/desktop/desktop.h"
 #include "engine/desktop/module_xml.h"
+#include "engine/desktop/ports.h"
 #include "platform/atomic_file.h"
 
 namespace fw {
 namespace {
 
+void Tell(const TDesktop& desktop, const char* caption, const std::string& text) {
+    if (IUserPrompts* prompts = desktop.Host().Prompts)
+        prompts->ShowMessage(caption, text);
+    else
+        std::cerr << caption << ": " << text << '\n';
+}
+
+std::string LossWarning(const std::vector<std::string>& losses) {
+    std::string text = "The desktop was saved, but its XML form cannot keep these modules as they are:\r\n";
+    for (const std::string& loss : losses) text += loss + "\r\n";
+    return text + "XML cannot hold control characters other than tab and line breaks; they were saved as\r\n"
+                  "spaces. These parts will read back changed.";
+}
 
 std::string ReadFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -50,18 +65,27 @@ void Load(TDesktop& desktop, const pugi::xml_document& document, const std::stri
 
 } // namespace
 
-std::string BuildXml(TDesktop& desktop, const std::string& rootName, bool selectionOnly) {
+std::string BuildXml(TDesktop& desktop, const std::string& rootName, bool selectionOnly,
+                     std::vector<std::string>* warnings) {
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
     xml += "<" + rootName + " version=\"1.0\">\r\n";
     xml += "<modules>\r\n";
-    for (TModule* module : selectionOnly ? desktop.Selection() : desktop.Modules()) xml += ModuleToXml(*module) + "\r\n";
+    std::vector<std::string> losses;
+    std::string loss;
+    for (TModule* module : selectionOnly ? desktop.Selection() : desktop.Modules()) {
+        xml += ModuleToXml(*module, warnings ? &loss : nullptr) + "\r\n";
+        if (!loss.empty()) losses.push_back("\"" + module->GetTitle() + "\" (" + module->FileName() + "): " + loss);
+    }
     xml += "</modules>\r\n";
     xml += "</" + rootName + ">\r\n";
+    if (warnings && !losses.empty()) warnings->push_back(LossWarning(losses));
     return xml;
 }
 
 void SaveToXmlFile(TDesktop& desktop, const std::string& path, const std::string& rootName) {
-    WriteFileAtomically(path, BuildXml(desktop, rootName, false));
+    std::vector<std::string> warnings;
+    WriteFileAtomically(path, BuildXml(desktop, rootName, false, &warnings));
+    for (const std::string& warning : warnings) Tell(desktop, "Warning", warning);
 }
 
 void LoadFromXmlFile(TDesktop& desktop, const std::string& path, const std::string& rootName) {

@@ -2,6 +2,7 @@
 // Desktops as XML documents: desktop files, component files and the clipboard's XML.
 
 #include <string>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -18,9 +19,12 @@ inline constexpr const char* XmlContentLayoutError =
     "There was an error reading the XML content. Make sure the XML content has the right layout.";
 
 // The document, UTF-8 with CR LF line ends, holding every module of Modules or of Selection,
-// in that list's order.
-std::string BuildXml(TDesktop& desktop, const std::string& rootName, bool selectionOnly);
-// Replaces the file with BuildXml of every module.
+// in that list's order. warnings, when given, receives the text for the user when some modules
+// hold characters no XML can, which are written as spaces.
+std::string BuildXml(TDesktop& desktop, const std::string& rootName, bool selectionOnly,
+                     std::vector<std::string>* warnings = nullptr);
+// Replaces the file with BuildXml of every module; then shows its warnings through the prompts,
+// captioned "Warning".
 void SaveToXmlFile(TDesktop& desktop, const std::string& path, const std::string& rootName);
 
 // Read a document whose element is named rootName into the desktop; another element, or none,

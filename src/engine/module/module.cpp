@@ -222,11 +222,14 @@ void TModule::Arrange() {
 
 namespace {
 
+// The text up to the first NUL within the reported length: a module that reports more than it
+// wrote would otherwise put the rest of the fresh buffer, zeros, into the desktop file.
 std::string SaveText(FwSaveFn save, TModuleRecord* rec) {
     if (!save) return std::string();
     std::string text(FW_BUFFER_SIZE, '\0');
     int32_t length = save(rec, text.data(), FW_BUFFER_SIZE);
-    text.resize(static_cast<size_t>(std::clamp<int32_t>(length, 0, FW_BUFFER_SIZE)));
+    auto reported = static_cast<size_t>(std::clamp<int32_t>(length, 0, FW_BUFFER_SIZE));
+    text.resize(std::min(reported, text.find('\0')));
     return text;
 }
 

@@ -31,7 +31,8 @@ void TConnector::SetLevel(uint16_t level) { SetLevel(level, owner_.Desktop().Hos
 void TConnector::SetLevel(uint16_t level, const TFlarewaveSettings& settings) {
     level_ = level;
     if (settings.IntervalGraphics != 1) {
-        int64_t now = GetMilliseconds();
+        // One reading per processing pass, not one per pin.
+        int64_t now = PassMilliseconds();
         if (now - lastUpdate_ <= settings.IntervalGraphics) return;
         lastUpdate_ = now;
     }

@@ -156,6 +156,7 @@ void TDesktopView::ModuleChanged(fw::TModule& module) {
 
 void TDesktopView::PinChanged(fw::TConnector&) {
     // Called at every change of every pin: the frame finds the changed ones, once a frame.
+    if (pinsChanged_) return;
     pinsChanged_ = true;
     if (pinTimer_.isActive()) return;
     ShowPins(); // the first change shows at once, the frames follow
