@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -33,15 +34,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fw::ReadModulesXml(desktop, document.document_element(), 0, 0, false, false, false);
     } catch (const fw::Exception&) {
     }
-    std::string written = fw::BuildXml(desktop, fw::DesktopXmlRoot, false);
-    pugi::xml_document again;
-    if (!again.load_buffer(written.data(), written.size())) fwfuzz::Fail("the written document does not parse");
-    fw::TDesktop copy(host.host);
-    try {
-        fw::ReadModulesXml(copy, again.document_element(), 0, 0, false, false, false);
-    } catch (const fw::Exception& e) {
-        fwfuzz::Fail(std::string("the written document does not read: ") + e.what());
+    std::vector<std::string> warnings;
+    std::string written = fw::BuildXml(desktop, fw::DesktopXmlRoot, false, &warnings);
+    // Characters no XML can hold are written as spaces, and the user is told: ids that differed
+    // only there may now be one, so the links among them settle at the next reading.
+    for (int round = warnings.empty() ? 1 : 2; round > 0; --round) {
+        pugi::xml_document again;
+        if (!again.load_buffer(written.data(), written.size())) fwfuzz::Fail("the written document does not parse");
+        fw::TDesktop copy(host.host);
+        try {
+            fw::ReadModulesXml(copy, again.document_element(), 0, 0, false, false, false);
+        } catch (const fw::Exception& e) {
+            fwfuzz::Fail(std::string("the written document does not read: ") + e.what());
+        }
+        std::string rewritten = fw::BuildXml(copy, fw::DesktopXmlRoot, false);
+        if (round == 1 && rewritten != written) fwfuzz::Fail("the copy writes differently");
+        written = rewritten;
     }
-    if (fw::BuildXml(copy, fw::DesktopXmlRoot, false) != written) fwfuzz::Fail("the copy writes differently");
     return 0;
 }
