@@ -109,6 +109,14 @@ std::string MappedFile(const std::string& stored, const std::string& settings, c
     return stored;
 }
 
+// The settings the successors of mapped modules take in place of the stored ones; empty: keep them.
+std::string_view MappedSettings(const std::string& stored) {
+    if (stored == "in_waveinstereo.dll") return ",4096";
+    if (stored == "out_bandsleftzoom.dll") return "l";
+    if (stored == "out_bandsrightzoom.dll") return "r";
+    return {};
+}
+
 } // namespace
 
 std::string TrimBlanks(const std::string& text) {
@@ -183,12 +191,8 @@ TModule& ReadModuleLine(const std::string& line, TDesktop& desktop, bool visible
     if (!f.Color.empty()) module.SetColor(ReadColor(f.Color));
 
     std::string settings = f.Settings;
-    if (stored == "in_waveinstereo.dll")
-        settings = ",4096";
-    else if (stored == "out_bandsleftzoom.dll")
-        settings = "l";
-    else if (stored == "out_bandsrightzoom.dll")
-        settings = "r";
+    if (std::string_view mapped = MappedSettings(stored); !mapped.empty())
+        settings.assign(mapped.data(), mapped.size());
     else if (stored == "proc_script.dll" && file != stored)
         settings.clear();
 
