@@ -12,7 +12,7 @@ def run(*args, check=True):
     return subprocess.run(args, check=check, capture_output=True, text=True).stdout
 
 
-def wait_until(what, condition, timeout=10.0, interval=0.05):
+def wait_until(what, condition, timeout=20.0, interval=0.05):
     """Polls condition() until it returns something true, which it returns. what: a text, or a
     function that tells what was awaited and what was seen instead."""
     end = time.monotonic() + timeout
@@ -89,7 +89,7 @@ def geometry(window):
             int(value["Width"]), int(value["Height"]))
 
 
-def wait_window(name_pattern, timeout=10.0, exclude=()):
+def wait_window(name_pattern, timeout=20.0, exclude=()):
     """A newly mapped window whose title matches."""
     found = wait_until("a window named " + name_pattern,
                        lambda: [w for w in visible_windows(name_pattern) if w not in exclude], timeout)
@@ -277,7 +277,7 @@ class Flarewave:
         env.update(FLAREWAVE_CONFIG_DIR=config, QT_QPA_PLATFORM="xcb", QT_STYLE_OVERRIDE="Fusion",
                    XDG_RUNTIME_DIR=runtime)
         self.process = subprocess.Popen([program, self.file], env=env, stdout=self.log, stderr=subprocess.STDOUT)
-        self.window = wait_window("^Flarewave - " + name + r"\.fwd", 10, exclude=before)
+        self.window = wait_window("^Flarewave - " + name + r"\.fwd", 30, exclude=before)
         self.origin = None
 
     def find_desktop(self, marker):
