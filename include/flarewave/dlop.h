@@ -23,7 +23,8 @@ typedef int32_t (FW_CALL *DloGetnchFn)(void);
 typedef const char *(FW_CALL *DloGetnameFn)(void);
 /* Optional: the user clicked the module's settings button; show an about window. */
 typedef void (FW_CALL *DloAboutFn)(void);
-/* Required: a channel (from 1) took a new level (0..255). */
+/* Required: a channel (from 1) took a new level: 0 for dark, else the 8-bit level + 1, and 1
+   again for full (255), as existing DLOPs expect. Only changes are sent. */
 typedef void (FW_CALL *DloDatainFn)(int32_t channel, int32_t level);
 /* Optional: the module is destroyed; the library is freed right after. */
 typedef void (FW_CALL *DloDoneFn)(void);

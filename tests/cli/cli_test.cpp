@@ -171,3 +171,35 @@ TEST_F(CliFiles, ARunServesTheScenesAndProgramsModulesAskFor) {
 }
 
 } // namespace
+
+namespace {
+
+// A source feeding input 2 of the test DLOP at level 200, which the DLOP gets as 11.
+const char* const ToDlop = "Flarewave|1.0\r\n2\r\n"
+                           "in_testsource.dll|10|10|1|||,||level=200\r\n"
+                           "testdlop.dll|10|200|2|||,||\r\n"
+                           "3\r\n1|2\r\n\r\n\r\n0\r\n";
+
+TEST_F(CliFiles, ARunDrivesADlopAndSendsOnlyTheLevelsThatChange) {
+    const fs::path log = dir / "calls.log";
+    Result r = RunCli("FWTEST_LOG_FILE=" + log.string() + " " + std::string(FW_TEST_PROGRAM_DIR) +
+                      "/flarewave-cli run " + Write("dlop.fwd", ToDlop) + " --passes 5");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("5 passes over 2 modules"), std::string::npos) << r.output;
+
+    // The source's lines are mixed in: keep the DLOP's, from its creation on.
+    std::string calls = Read(log);
+    size_t created = calls.find("open level=200\n");
+    ASSERT_NE(created, std::string::npos) << calls;
+    std::string dlop;
+    for (size_t at = created; (at = calls.find('\n', at)) != std::string::npos && at + 1 < calls.size();) {
+        std::string line = calls.substr(at + 1, calls.find('\n', at + 1) - at - 1);
+        ++at;
+        for (const char* call : {"init", "getname", "getnch", "datain ", "about", "done"})
+            if (line.rfind(call, 0) == 0) dlop += line + "\n";
+    }
+    EXPECT_EQ(dlop, "init\ngetname\ngetnch\ndatain 1 0\ndatain 2 0\ndatain 3 0\ndatain 4 0\n"
+                    "datain 2 11\ndone\n");
+}
+
+} // namespace

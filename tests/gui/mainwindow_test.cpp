@@ -81,7 +81,9 @@ TEST_F(MainWindowTest, AnErrorGoesToTheStatusBarAndShowsIt) {
     settings->StatusBar = true;
     window->miStatusBarClick(); // hide the bar: the error must bring it back
     ASSERT_FALSE(settings->StatusBar);
-    TopMenu("miDLOP")->actions().at(0)->trigger(); // DLOP modules cannot be made yet
+    QAction* dlop = TopMenu("miDLOP")->actions().at(0);
+    dlop->trigger();
+    dlop->trigger(); // one DLOP of a file per desktop: the second is refused
     EXPECT_TRUE(settings->StatusBar);
     EXPECT_FALSE(window->StatusPanels()->isHidden());
     QString text = window->StatusPanels()->PanelText(0);

@@ -23,6 +23,8 @@ template <typename T> void Erase(std::vector<T*>& list, const T* item) {
 THostContext::THostContext(TFlarewaveSettings& settings, const TCatalog& catalog)
     : Settings(settings), Catalog(catalog) {
     kinds_[ekModule] = &libraryKind_;
+    kinds_[ekDLOP] = &dlopKind_;
+    kinds_[ekLua] = &luaKind_;
 }
 
 TDesktop::TDesktop(THostContext& host, IDesktopPort* port, TModule* owner)

@@ -13,6 +13,8 @@
 #include "engine/app/catalog.h"
 #include "engine/app/utils.h"
 #include "engine/desktop/ports.h"
+#include "engine/kinds/dlop_module.h"
+#include "engine/kinds/lua_module.h"
 #include "engine/module/module.h"
 
 namespace fw {
@@ -36,6 +38,8 @@ public:
 
 private:
     TLibraryModuleKind libraryKind_;
+    TDlopModuleKind dlopKind_;
+    TLuaModuleKind luaKind_;
     std::array<IModuleKind*, 6> kinds_{};
 };
 

@@ -1,0 +1,169 @@
+// A one-line script's action: the host's way (compiled once, globals set through the C API)
+// against the way that compiles text for every global and runs the file from disk each time.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/app/catalog.h"
+#include "engine/app/settings.h"
+#include "engine/app/utils.h"
+#include "engine/desktop/desktop.h"
+#include "engine/kinds/lua_runtime.h"
+
+namespace {
+
+using namespace fw;
+
+constexpr const char* Script = "-- flarewave=1.0\n-- title=Double\n-- caption=Double\n-- input1=In\n"
+                               "-- output1=Out\nbridge = bridge * 2\n";
+
+// A program folder with the script in its lua folder, written once for the whole run.
+struct TScriptFolder {
+    std::filesystem::path root = std::filesystem::temp_directory_path() / "fw-lua-bench";
+    TScriptFolder() {
+        std::filesystem::create_directories(root / "lua");
+        std::ofstream(root / "lua" / "double.lua", std::ios::binary) << Script;
+        // An old file, as a show's scripts are: a fresh one is also compared by its text.
+        std::filesystem::last_write_time(root / "lua" / "double.lua",
+                                         std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    }
+    ~TScriptFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+    std::string Path() const { return (root / "lua" / "double.lua").string(); }
+};
+
+TScriptFolder& Folder() {
+    static TScriptFolder folder;
+    return folder;
+}
+
+double referenceResult = 0;
+
+int ReferenceOutput(lua_State* state) {
+    referenceResult = lua_tonumber(state, lua_gettop(state));
+    return 0;
+}
+
+uint8_t ReferenceAction(lua_State* state, const std::string& path, FwValue* values) {
+    char chunk[32];
+    LuaDoString(state, "connected = 1");
+    std::snprintf(chunk, sizeof chunk, "bridge = %d", MeanOf1024(values));
+    LuaDoString(state, chunk);
+    LuaDoString(state, "channel = 1");
+    LuaDoFile(state, path.c_str());
+    LuaDoString(state, "dooutput(bridge)");
+    double result = std::clamp(referenceResult, 0.0, 5119.0);
+    std::fill(values, values + FW_VALUE_COUNT, static_cast<FwValue>(result));
+    return 1;
+}
+
+void BM_lua_action_reference(benchmark::State& state) {
+    lua_State* lua = NewLuaState();
+    RegisterLuaFunction(lua, "dooutput", ReferenceOutput);
+    std::string path = Folder().Path();
+    ValueArray values;
+    FillValues(values, 1000);
+    for (auto _ : state) {
+        ReferenceAction(lua, path, values.data());
+        benchmark::DoNotOptimize(values.data());
+    }
+    FillValues(values, 1000);
+    ReferenceAction(lua, path, values.data());
+    if (values[0] != 2000) state.SkipWithError("the reference did not double the value");
+    CloseLuaState(lua);
+}
+
+void BM_lua_action_project(benchmark::State& state) {
+    TCatalog catalog(Folder().root.string() + "/");
+    catalog.Discover();
+    TFlarewaveSettings settings{TFlarewaveSettings::NoRegistry{}};
+    THostContext host(settings, catalog);
+    TDesktop desktop(host);
+    TModule& m = desktop.AddModule(0, true, "1", "double.lua", 0);
+    const TModuleOps& ops = m.Ops();
+    ValueArray values;
+    FillValues(values, 1000);
+    // Actions run inside a pass, which reads the clock once: the file is looked at once per
+    // pass, not per action.
+    TPassClock pass;
+    for (auto _ : state) {
+        ops.action(m.Rec(), 1, 1, "", "", values.data());
+        benchmark::DoNotOptimize(values.data());
+    }
+    FillValues(values, 1000);
+    ops.action(m.Rec(), 1, 1, "", "", values.data());
+    if (values[0] != 2000) state.SkipWithError("the module did not double the value");
+}
+
+// Shows every run and keeps the median time of each case, for the ratio the goal judges.
+class TRatioReporter : public benchmark::BenchmarkReporter {
+public:
+    explicit TRatioReporter(benchmark::BenchmarkReporter& shown) : shown_(shown) {}
+    bool ReportContext(const Context& context) override { return shown_.ReportContext(context); }
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (!run.error_occurred && run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                medians_[run.run_name.function_name] = run.GetAdjustedCPUTime();
+            else if (!run.error_occurred && run.run_type == Run::RT_Iteration)
+                samples_[run.run_name.function_name] = run.GetAdjustedCPUTime();
+        shown_.ReportRuns(runs);
+    }
+    void Finalize() override { shown_.Finalize(); }
+
+    void PrintRatio(std::ostream& out) const {
+        double reference = Figure("BM_lua_action_reference"), project = Figure("BM_lua_action_project");
+        if (reference <= 0 || project <= 0) return;
+        double ratio = reference / project;
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      "\nOne-line script action: %.1f times faster than the reference, goal at least 50: %s\n", ratio,
+                      ratio >= 50 ? "met" : "MISSED");
+        out << line;
+    }
+
+private:
+    double Figure(const std::string& name) const {
+        if (auto median = medians_.find(name); median != medians_.end()) return median->second;
+        auto sample = samples_.find(name);
+        return sample == samples_.end() ? 0 : sample->second;
+    }
+
+    benchmark::BenchmarkReporter& shown_;
+    std::map<std::string, double> medians_, samples_;
+};
+
+} // namespace
+
+BENCHMARK(BM_lua_action_reference);
+BENCHMARK(BM_lua_action_project);
+
+int main(int argc, char** argv) {
+    // Both ways in one run, repeated in shuffled order so a busy moment weighs on both alike.
+    std::vector<char*> args{argv[0]};
+    char repetitions[] = "--benchmark_repetitions=5";
+    char shuffled[] = "--benchmark_enable_random_interleaving=true";
+    char aggregates[] = "--benchmark_report_aggregates_only=true";
+    args.insert(args.end(), {repetitions, shuffled, aggregates});
+    args.insert(args.end(), argv + 1, argv + argc);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    benchmark::BenchmarkReporter* shown = benchmark::CreateDefaultDisplayReporter();
+    TRatioReporter reporter(*shown);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatio(dynamic_cast<benchmark::ConsoleReporter*>(shown) ? std::cout : std::cerr);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,431 @@
+// Lua script modules: the header, the action's rules, the shared result, the pass around them
+// and the state a script runs in.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+
+#include "desktop_fixture.h"
+#include "engine/app/errors.h"
+#include "engine/app/utils.h"
+#include "engine/kinds/lua_module.h"
+#include "engine/kinds/lua_runtime.h"
+#include "platform/clock.h"
+#include "temp_folder.h"
+
+using namespace fw;
+using fwtest::ProbeKind;
+using fwtest::ProbeShape;
+
+namespace {
+
+// Milliseconds that move only when the test moves them: one reading per pass, as in the program.
+struct ManualClock final : ClockSource {
+    int64_t ms = 100000;
+    int64_t CounterFrequency() override { return 1000; }
+    bool ReadCounter(int64_t& value) override {
+        value = ms;
+        return true;
+    }
+    uint32_t TickCount() override { return static_cast<uint32_t>(ms); }
+};
+
+struct RecordingPrompts final : IUserPrompts {
+    std::vector<std::string> messages; // "caption: text"
+    void ShowMessage(const std::string& caption, const std::string& text) override {
+        messages.push_back(caption + ": " + text);
+    }
+    bool PickDlop(const std::vector<std::string>&, std::string&) override { return false; }
+};
+
+void Fill(FwValue* v, FwValue level) { std::fill(v, v + FW_VALUE_COUNT, level); }
+
+std::string Header(int inputs, int outputs) {
+    std::string text = "-- flarewave=1.0\n-- title=t\n-- caption=c\n";
+    for (int i = 1; i <= inputs; ++i) text += "-- input" + std::to_string(i) + "=In " + std::to_string(i) + "\n";
+    for (int i = 1; i <= outputs; ++i) text += "-- output" + std::to_string(i) + "=Out " + std::to_string(i) + "\n";
+    return text + "\n";
+}
+
+class LuaModuleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetClockSource(&clock);
+        QueryClockFrequency();
+        std::filesystem::create_directory(folder / "lua");
+    }
+    void TearDown() override {
+        desktop.reset();
+        host.reset();
+        catalog.reset();
+        SetClockSource(nullptr);
+    }
+
+    std::string ScriptPath(const std::string& name) const { return folder / ("lua/" + name); }
+    void Write(const std::string& name, const std::string& text) const {
+        std::ofstream(ScriptPath(name), std::ios::binary) << text;
+    }
+    // Catalogues the scripts written so far and makes an empty desktop over them.
+    void Open() {
+        catalog = std::make_unique<TCatalog>(folder.Path() + "/");
+        catalog->Discover();
+        host = std::make_unique<THostContext>(settings, *catalog);
+        host->Prompts = &prompts;
+        host->SetKind(ekComponentOut, &probes);
+        desktop = std::make_unique<TDesktop>(*host, &port);
+    }
+    TModule& Add(const std::string& file) { return desktop->AddModule(10, true, std::to_string(nextId++), file, 10); }
+    // A source probe sending level, which a test may change between passes.
+    TModule& Source(int outputs = 1) {
+        auto send = [this](int, int out, FwValue* v) {
+            Fill(v, levels[static_cast<size_t>(out - 1)]);
+            return uint8_t{1};
+        };
+        probes.next.push_back({.inputs = 0, .outputs = outputs, .name = "src", .action = send});
+        return Add(TCatalog::ComponentOutFile);
+    }
+    // A sink probe that notes "<sink> <level>" for each arrival.
+    TModule& Sink(const std::string& name) {
+        auto note = [this, name](int, int, FwValue* v) {
+            arrived.push_back(name + " " + std::to_string(v[0]));
+            return uint8_t{0};
+        };
+        probes.next.push_back({.inputs = 1, .outputs = 0, .name = name, .action = note});
+        return Add(TCatalog::ComponentOutFile);
+    }
+    void Pass() {
+        clock.ms += 10;
+        arrived.clear();
+        desktop->Process();
+    }
+    // One action call outside a pass; the level that went out, or -1 when nothing did.
+    static int Act(TModule& m, int input, int output, FwValue level = 0) {
+        ValueArray v;
+        Fill(v.data(), level);
+        uint8_t sent =
+            m.Ops().action(m.Rec(), input, output, m.InputLinks().c_str(), m.OutputLinks().c_str(), v.data());
+        return sent ? v[0] : -1;
+    }
+
+    ManualClock clock;
+    fwtest::TempFolder folder{"fw-lua-"};
+    TFlarewaveSettings settings{TFlarewaveSettings::NoRegistry{}};
+    std::unique_ptr<TCatalog> catalog;
+    std::unique_ptr<THostContext> host;
+    ProbeKind probes;
+    fwtest::CountingPort port;
+    RecordingPrompts prompts;
+    std::unique_ptr<TDesktop> desktop;
+    std::vector<FwValue> levels = std::vector<FwValue>(4, 0);
+    std::vector<std::string> arrived;
+    int nextId = 1;
+};
+
+std::string Names(const std::vector<std::string>& names) {
+    std::string joined;
+    for (const auto& name : names) joined += name + "|";
+    return joined;
+}
+
+TEST(LuaHeaderTest, ReadsPinsOrRefusesTheHeader) {
+    const std::string tooNew = "Information: This LUA file is too new to be supported by this Flarewave version.\r\n"
+                               "Please upgrade your Flarewave program.";
+    struct Case {
+        const char* text;
+        const char* inputs;
+        const char* outputs;
+        std::string message; // "caption: text", empty when accepted
+    } cases[] = {
+        {"-- flarewave=1.0\r\n-- title=a\r\n-- caption=b\r\n-- input7=Level\r\n-- output1=Out\r\nbridge = 1\r\n",
+         "Level|", "Out|", ""},
+        // "input" only after the "=", or no "=" at all, ends the inputs; an input after the outputs is no pin.
+        {"-- flarewave=1.0\n-- title\n-- caption\n-- input1=A\n-- x=input\n-- output1=O\n", "A|", "", ""},
+        {"-- flarewave=1.0\n-- t\n-- c\n-- input1=A\n-- output1=O\n-- input2=B\n", "A|", "O|", ""},
+        {"-- flarewave=1.0\n-- t\n-- c\n-- input1 A\n-- output1=O\n", "", "", ""},
+        // A header that runs to the end of the file reads no further.
+        {"-- flarewave=1.0\n-- t\n-- c\n-- input1=A\n-- input2=B", "A|B|", "", ""},
+        {"-- flarewave=1.1\n-- t\n-- c\n-- input1=A\n", "", "", tooNew},
+        {"-- flarewave=1.0 \n-- t\n-- c\n-- input1=A\n", "", "", tooNew},
+        {"", "", "", "Warning: This LUA file is corrupt (1)!."},
+        {"-- flarewave=1.0\n-- title=x\n", "", "", "Warning: This LUA file is corrupt (2)!."},
+        {"-- flarewave=1.0\n-- title=x\n-- caption=y\n", "", "", "Warning: This LUA file is corrupt (2)!."},
+        // Case counts in the first line: the default header goes in front.
+        {"-- Flarewave=2.0\nbridge = 1\n", "Value 1|Value 2|Value 3|Value 4|Value 5|Value 6|Value 7|Value 8|",
+         "Processed value 1|Processed value 2|Processed value 3|Processed value 4|Processed value 5|"
+         "Processed value 6|Processed value 7|Processed value 8|",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TLuaHeader header = ReadLuaHeader(c.text, "x.lua");
+        EXPECT_EQ(Names(header.Inputs), c.inputs);
+        EXPECT_EQ(Names(header.Outputs), c.outputs);
+        EXPECT_EQ(header.Message.empty() ? "" : header.Caption + ": " + header.Message, c.message);
+    }
+}
+
+TEST(LuaHeaderTest, RowsStopAtTheHostsPinLimit) {
+    std::string text = "-- flarewave=1.0\n-- t\n-- c\n";
+    for (int i = 1; i <= 70; ++i) text += "-- input" + std::to_string(i) + "=I\n";
+    text += "-- output1=O\n";
+    TLuaHeader header = ReadLuaHeader(text, "x.lua");
+    EXPECT_EQ(header.Inputs.size(), size_t{FW_MAX_PINS});
+    EXPECT_TRUE(header.Outputs.empty()); // the pin lines past the limit end the header's rows
+}
+
+TEST_F(LuaModuleTest, ModuleIsNamedAfterItsFileAndARefusedHeaderGivesNoPins) {
+    Write("plain.lua", "bridge = bridge\n");
+    Write("new.lua", "-- flarewave=1.1\n-- t\n-- c\n-- input1=A\n-- output1=B\n");
+    Open();
+    TModule& plain = Add("plain.lua");
+    EXPECT_EQ(plain.Name(), "plain.lua");
+    EXPECT_EQ(plain.InputCount(), 8);
+    EXPECT_EQ(plain.OutputCount(), 8);
+    EXPECT_EQ(plain.Input(8).Hint(), "Value 8");
+    EXPECT_EQ(plain.Output(1).Hint(), "Processed value 1");
+    EXPECT_FALSE(plain.HasSettings());
+    EXPECT_EQ(plain.SaveSettings(), "");
+    EXPECT_TRUE(prompts.messages.empty());
+
+    TModule& refused = Add("new.lua");
+    EXPECT_EQ(refused.Name(), "new.lua");
+    EXPECT_EQ(refused.InputCount() + refused.OutputCount(), 0);
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].rfind("Information: This LUA file is too new", 0), 0u);
+    EXPECT_EQ(Act(refused, 0, 0), -1);
+}
+
+TEST_F(LuaModuleTest, ResultIsClampedAndTruncated) {
+    struct Case {
+        const char* script;
+        FwValue arriving;
+        int sent;
+        double cell; // the cell keeps the clamped value, not the truncated one
+    } cases[] = {
+        {"bridge = bridge * 2", 1000, 2000, 2000}, {"bridge = bridge * 2", 3000, 5119, 5119},
+        {"bridge = 7000", 0, 5119, 5119},          {"bridge = -3", 0, 0, 0},
+        {"bridge = 12.9", 0, 12, 12.9},            {"bridge = 0/0", 0, 0, 0},
+        {"bridge = 'x'", 0, 0, 0},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        Write("r" + std::to_string(i) + ".lua", Header(1, 1) + cases[i].script);
+    Open();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].script);
+        LuaResult() = 4444;
+        TModule& m = Add("r" + std::to_string(i) + ".lua");
+        EXPECT_EQ(Act(m, 1, 1, cases[i].arriving), cases[i].sent);
+        EXPECT_EQ(LuaResult(), cases[i].cell);
+    }
+}
+
+TEST_F(LuaModuleTest, ActionChoosesRunEmitConnectedAndChannel) {
+    // Each run writes what it saw: connected, channel and bridge, as one number.
+    Write("see.lua", Header(2, 4) + "bridge = connected * 10000 + channel * 1000 + bridge");
+    Write("wide.lua", Header(4, 2) + "seen = (seen or 0) * 10 + channel\nbridge = seen");
+    Open();
+    TModule& see = Add("see.lua");
+    TModule& wide = Add("wide.lua");
+    // Nothing linked: the "1|" count is 0, so only k = j runs.
+    EXPECT_EQ(Act(see, 2, 2, 7), 5119);        // 1*10000 + 2000 + 7, clamped
+    EXPECT_EQ(Act(see, 2, 3, 7), -1);
+    TModule& src = Source(2);
+    src.Output(1).Connect(&see, 1);
+    src.Output(2).Connect(&see, 2);
+    // Both inputs linked: when input 2 arrives, outputs 3 and 4 are computed unconnected.
+    EXPECT_EQ(Act(see, 2, 3, 7), 3000);
+    EXPECT_EQ(Act(see, 2, 4, 7), 4000);
+    EXPECT_EQ(Act(see, 1, 3, 7), -1);
+    EXPECT_EQ(Act(see, 2, 1, 7), -1);
+
+    // Inputs above the output count run once, in the call for output 1, and send nothing.
+    EXPECT_EQ(Act(wide, 3, 1, 5), -1);
+    EXPECT_EQ(Act(wide, 3, 2, 5), -1);
+    EXPECT_EQ(Act(wide, 4, 1, 5), -1);
+    // The start-up run saw channel 0: the runs since then saw 3, then 4, then 1.
+    EXPECT_EQ(Act(wide, 1, 1, 5), 341);
+}
+
+TEST_F(LuaModuleTest, SourceScriptComputesEveryOutput) {
+    Write("ramp.lua", Header(0, 2) + "bridge = connected * 1000 + channel * 100 + bridge");
+    Open();
+    TModule& ramp = Add("ramp.lua");
+    TModule& a = Sink("a");
+    TModule& b = Sink("b");
+    ramp.Output(1).Connect(&a, 1);
+    ramp.Output(2).Connect(&b, 1);
+    Pass();
+    EXPECT_EQ(arrived, (std::vector<std::string>{"a 100", "b 200"}));
+}
+
+TEST_F(LuaModuleTest, UnlinkedInputsReachTheScriptWithZeros) {
+    Write("feed.lua", Header(3, 3) + "bridge = bridge + channel");
+    Open();
+    TModule& src = Source();
+    TModule& feed = Add("feed.lua");
+    for (int j = 1; j <= 3; ++j) feed.Output(j).Connect(&Sink("o" + std::to_string(j)), 1);
+    src.Output(1).Connect(&feed, 2);
+    levels[0] = 500;
+    Pass();
+    std::multiset<std::string> got(arrived.begin(), arrived.end());
+    EXPECT_EQ(got, (std::multiset<std::string>{"o1 1", "o2 502", "o3 3"}));
+}
+
+TEST_F(LuaModuleTest, DooutputRunsAfterTheScriptWhateverItDidToItOrItself) {
+    struct Case {
+        const char* script;
+        int sent;
+    } cases[] = {
+        // Without the host's function the cell keeps the last value any module stored.
+        {"dooutput = nil\nbridge = 99", 7},
+        {"dooutput = function(v) end\nbridge = 99", 7},
+        // A script's own dooutput gets bridge, also when the script fails after setting it.
+        {"h = h or dooutput\ndooutput = function(v) h(v + 1) end\nbridge = 10", 11},
+        {"h = h or dooutput\ndooutput = function(v) h(v * 3) end\nbridge = 5\nundefined()", 15},
+        {"bridge = 77\nundefined()\nbridge = 1", 77},
+        {"bridge = 66\nconnected = nil\nundefined()", 66},
+    };
+    Write("seven.lua", Header(1, 1) + "bridge = 7");
+    for (size_t i = 0; i < std::size(cases); ++i)
+        Write("d" + std::to_string(i) + ".lua", Header(1, 1) + cases[i].script);
+    Open();
+    TModule& seven = Add("seven.lua");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].script);
+        TModule& m = Add("d" + std::to_string(i) + ".lua");
+        ASSERT_EQ(Act(seven, 1, 1), 7);
+        EXPECT_EQ(Act(m, 1, 1, 1000), cases[i].sent);
+    }
+}
+
+TEST_F(LuaModuleTest, GlobalsSurviveAndTheFirstActionRunsTheScriptOnce) {
+    Write("count.lua", Header(1, 2) + "count = (count or 0) + 1\nbridge = count * 10 + channel");
+    Open();
+    TModule& m = Add("count.lua");
+    EXPECT_EQ(Act(m, 1, 2), -1); // no run, but the start-up run of the script
+    EXPECT_EQ(Act(m, 1, 1), 21);
+    EXPECT_EQ(Act(m, 1, 1), 31);
+}
+
+TEST_F(LuaModuleTest, EditOnDiskTakesEffectByTheNextPass) {
+    Write("edit.lua", Header(1, 1) + "bridge = bridge + 1");
+    Open();
+    TModule& src = Source();
+    TModule& m = Add("edit.lua");
+    TModule& out = Sink("out");
+    src.Output(1).Connect(&m, 1);
+    m.Output(1).Connect(&out, 1);
+    levels[0] = 100;
+    Pass();
+    EXPECT_EQ(arrived, std::vector<std::string>{"out 101"});
+    // The same size, within one tick of the file times: the stamp alone cannot tell.
+    Write("edit.lua", Header(1, 1) + "bridge = bridge + 2");
+    Pass();
+    EXPECT_EQ(arrived, std::vector<std::string>{"out 102"});
+    Write("edit.lua", Header(1, 1) + "bridge = bridge +");
+    Pass();
+    EXPECT_EQ(arrived, std::vector<std::string>{"out 100"}) << "a broken script leaves bridge as it was set";
+    std::filesystem::remove(ScriptPath("edit.lua"));
+    Pass();
+    EXPECT_EQ(arrived, std::vector<std::string>{"out 100"}) << "a deleted script passes values on";
+    Write("edit.lua", Header(1, 1) + "bridge = bridge * 3");
+    Pass();
+    EXPECT_EQ(arrived, std::vector<std::string>{"out 300"});
+}
+
+TEST_F(LuaModuleTest, ScriptSeesTheLanguageAndItsFourGlobalsOnly) {
+    Write("peek.lua", Header(1, 1) +
+                          "bridge = 1\n"
+                          "if print or io or os or require or jit or string or table or math or debug or package or\n"
+                          "   load or loadstring or dofile or loadfile or pcall or getfenv or setmetatable or _G or\n"
+                          "   ffi or bit or coroutine then bridge = 2 end\n"
+                          "if bridge == 1 and dooutput and connected == 1 and channel == 1 then bridge = 3000 end\n");
+    Open();
+    TModule& m = Add("peek.lua");
+    EXPECT_EQ(Act(m, 1, 1), 3000);
+}
+
+TEST_F(LuaModuleTest, ModuleIsRefusedWhenTheRuntimeMakesNoState) {
+    Write("any.lua", Header(1, 1));
+    Open();
+    SetLuaStateMaker([]() -> lua_State* { return nullptr; });
+    try {
+        Add("any.lua");
+        ADD_FAILURE() << "placed without a state";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(),
+                     "The Lua script \"any.lua\" cannot be placed: the Lua runtime could not make a state for it.");
+    }
+    SetLuaStateMaker(nullptr);
+    EXPECT_TRUE(desktop->Modules().empty());
+    EXPECT_EQ(port.panelsMade, port.panelsDestroyed);
+    EXPECT_TRUE(prompts.messages.empty());
+}
+
+TEST(LuaRuntimeTest, StateHoldsOnlyRegisteredGlobalsWithTheCompilerOn) {
+    lua_State* L = NewLuaState();
+    ASSERT_NE(L, nullptr);
+    RegisterLuaFunction(L, "f", [](lua_State*) { return 0; });
+    std::vector<std::string> globals;
+    lua_pushnil(L);
+    while (lua_next(L, LUA_GLOBALSINDEX)) {
+        globals.push_back(lua_tostring(L, -2));
+        lua_pop(L, 1);
+    }
+    EXPECT_EQ(globals, std::vector<std::string>{"f"});
+    // The compiler's own switch answers from the library that no script can reach.
+    lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
+    lua_getfield(L, -1, "jit");
+    lua_getfield(L, -1, "status");
+    ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0);
+    EXPECT_TRUE(lua_toboolean(L, -1));
+    lua_settop(L, 0);
+    EXPECT_TRUE(LuaDoString(L, "x = 1"));
+    EXPECT_FALSE(LuaDoString(L, "x = "));
+    EXPECT_FALSE(LuaDoFile(L, "/nonexistent/none.lua"));
+    EXPECT_EQ(lua_gettop(L), 0); // failures leave nothing on the stack
+    CloseLuaState(L);
+}
+
+} // namespace
+
+namespace {
+
+// The scripts that ship, each on a level that shows what it does.
+TEST_F(LuaModuleTest, ShippedScriptsDoWhatTheySay) {
+    struct Case {
+        const char* file;
+        int input;
+        FwValue arriving;
+        int sent;
+    } cases[] = {
+        {"double.lua", 1, 1000, 2000}, {"double.lua", 1, 4000, 5119},   {"invert.lua", 1, 119, 5000},
+        {"threshold.lua", 1, 2559, 0}, {"threshold.lua", 1, 2560, 5119}, {"mix_max.lua", 1, 300, 300},
+    };
+    const std::filesystem::path shipped = std::filesystem::path(FW_TEST_SOURCE_DIR) / ".." / "extensions" / "lua";
+    for (const auto& file : std::filesystem::directory_iterator(shipped))
+        if (file.path().extension() == ".lua")
+            std::filesystem::copy_file(file.path(), ScriptPath(file.path().filename().string()));
+    Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TModule& m = Add(c.file);
+        EXPECT_TRUE(prompts.messages.empty());
+        EXPECT_EQ(Act(m, c.input, 1, c.arriving), c.sent);
+    }
+    // Mix keeps the level of input 2, which only runs the script, for output 1.
+    TModule& mix = Add("mix_max.lua");
+    EXPECT_EQ(Act(mix, 2, 1, 4000), -1);
+    EXPECT_EQ(Act(mix, 1, 1, 300), 4000);
+    // Ramp is a source: each pass moves it on.
+    TModule& ramp = Add("ramp.lua");
+    EXPECT_EQ(Act(ramp, 0, 1), 16);
+    EXPECT_EQ(Act(ramp, 0, 2), 5103);
+    EXPECT_EQ(Act(ramp, 0, 1), 32);
+}
+
+} // namespace
