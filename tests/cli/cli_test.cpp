@@ -202,4 +202,23 @@ TEST_F(CliFiles, ARunDrivesADlopAndSendsOnlyTheLevelsThatChange) {
                     "datain 2 11\ndone\n");
 }
 
+// A source at level 300 into a Lua script that leaves the value as it is, and on into a sink.
+const char* const ThroughLua = "Flarewave|1.0\r\n3\r\n"
+                               "in_testsource.dll|10|10|1|||,||level=300\r\n"
+                               "test_script.lua|100|10|2|||,||\r\n"
+                               "out_testsink.dll|200|10|3|||,||\r\n"
+                               "3\r\n1|1\r\n\r\n\r\n"
+                               "8\r\n2|1\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n"
+                               "0\r\n";
+
+TEST_F(CliFiles, ARunCarriesValuesThroughALuaScript) {
+    const fs::path log = dir / "calls.log";
+    Result r = RunCli("FWTEST_LOG_FILE=" + log.string() + " " + std::string(FW_TEST_PROGRAM_DIR) +
+                      "/flarewave-cli run " + Write("lua.fwd", ThroughLua) + " --passes 3");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("3 passes over 3 modules"), std::string::npos) << r.output;
+    std::string calls = Read(log);
+    EXPECT_NE(calls.find("action in=1 out=0 li=1|| lo= avg=300"), std::string::npos) << calls;
+}
+
 } // namespace

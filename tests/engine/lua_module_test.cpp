@@ -12,6 +12,8 @@
 #include "desktop_fixture.h"
 #include "engine/app/errors.h"
 #include "engine/app/utils.h"
+#include "engine/desktop/text_format.h"
+#include "engine/desktop/xml_format.h"
 #include "engine/kinds/lua_module.h"
 #include "engine/kinds/lua_runtime.h"
 #include "platform/clock.h"
@@ -260,6 +262,36 @@ TEST_F(LuaModuleTest, SourceScriptComputesEveryOutput) {
     ramp.Output(2).Connect(&b, 1);
     Pass();
     EXPECT_EQ(arrived, (std::vector<std::string>{"a 100", "b 200"}));
+}
+
+TEST_F(LuaModuleTest, ScriptsAndTheirLinksComeBackFromTheDesktopFiles) {
+    Write("ramp.lua", Header(0, 2) + "bridge = channel * 100");
+    Write("half.lua", Header(1, 1) + "bridge = bridge / 2");
+    Open();
+    TModule& ramp = Add("ramp.lua");
+    TModule& half = Add("half.lua");
+    ramp.Output(2).Connect(&half, 1);
+    const std::string text = DesktopToText(*desktop);
+    const std::string xml = BuildXml(*desktop, DesktopXmlRoot, false);
+    const std::string textFile = folder / "show.fwd", xmlFile = folder / "show.xml";
+    SaveToFile(*desktop, textFile);
+    SaveToXmlFile(*desktop, xmlFile, DesktopXmlRoot);
+    for (int form = 0; form < 2; ++form) {
+        desktop = std::make_unique<TDesktop>(*host, &port);
+        if (form == 0)
+            LoadFromFile(*desktop, textFile);
+        else
+            LoadFromXmlFile(*desktop, xmlFile, DesktopXmlRoot);
+        ASSERT_EQ(desktop->Modules().size(), 2u);
+        TModule& back = *desktop->Modules()[1];
+        EXPECT_EQ(back.Kind(), ekLua);
+        EXPECT_EQ(back.InputCount(), 1);
+        EXPECT_EQ(desktop->Modules()[0]->Output(2).TargetModule(), &back);
+        EXPECT_EQ(form == 0 ? DesktopToText(*desktop) : BuildXml(*desktop, DesktopXmlRoot, false), form == 0 ? text : xml);
+        // The script runs again after the reading: 200 halved.
+        EXPECT_EQ(Act(back, 1, 1, 200), 100);
+    }
+    EXPECT_TRUE(prompts.messages.empty());
 }
 
 TEST_F(LuaModuleTest, UnlinkedInputsReachTheScriptWithZeros) {
