@@ -14,6 +14,14 @@ namespace {
 
 using fw::TModule;
 
+TEST_F(DesktopTest, WithoutAViewEveryModuleStillGetsAHandleOfItsOwn) {
+    fw::TDesktop headless(*host); // as flarewave-cli runs a show
+    TModule& a = headless.AddModule(10, true, "1", "p_testpass.dll", 10);
+    TModule& b = headless.AddModule(10, true, "2", "p_testpass.dll", 10);
+    EXPECT_NE(a.Rec()->Handle, nullptr);
+    EXPECT_NE(a.Rec()->Handle, b.Rec()->Handle);
+}
+
 TEST_F(DesktopTest, AModuleIsMadeFromItsLibraryAndTakenDownInOrder) {
     ExtensionLog log(ModulePath("p_testsettings.dll"));
     TModule& m = Add("p_testsettings.dll");

@@ -17,8 +17,9 @@ class TConnector;
 class IDesktopPort {
 public:
     virtual ~IDesktopPort() = default;
-    // Makes the module's panel (hidden) and returns the handle its create() receives.
-    virtual void* CreatePanel(TModule&) { return nullptr; }
+    // Makes the module's panel (hidden) and returns the handle its create() receives: never
+    // null, one per panel, valid for the module's life. Without a view the module itself names it.
+    virtual void* CreatePanel(TModule& module) { return &module; }
     // The module is being taken down: drop every reference to it and its pins; the panel
     // itself goes in DestroyPanel, after the module's destroy has run.
     virtual void ModuleDestroying(TModule&) {}
