@@ -133,6 +133,7 @@ TEST_F(DesktopTest, RefusedModulesLeaveNothingBehind) {
         {"out_compout.dll", {.outputs = -1}, "cannot be used: it asks for 1 inputs and -1 outputs"},
         {"in_compin.dll", {}, "modules of the kind \"component input\" are not available"},
     };
+    host->SetKind(fw::ekComponentIn, nullptr); // a kind this build would lack
     for (const Case& c : cases) {
         probes.next.push_back(c.shape);
         try {

@@ -24,6 +24,9 @@ THostContext::THostContext(TFlarewaveSettings& settings, const TCatalog& catalog
     : Settings(settings), Catalog(catalog) {
     kinds_[ekModule] = &libraryKind_;
     kinds_[ekDLOP] = &dlopKind_;
+    kinds_[ekComponent] = &componentKind_;
+    kinds_[ekComponentIn] = &componentInKind_;
+    kinds_[ekComponentOut] = &componentOutKind_;
     kinds_[ekLua] = &luaKind_;
 }
 
@@ -285,8 +288,9 @@ void TDesktop::Unhighlight() {
 // ---- processing pass
 
 void TDesktop::ReservePass() {
-    // A delivery path visits each module once, a Lua module twice (its own zero feeds).
-    size_t frames = 2 * modules_.size() + 2;
+    // A delivery path visits each module once, a Lua module twice (its own zero feeds), and a
+    // value that leaves a component holds one frame more.
+    size_t frames = 3 * modules_.size() + 4;
     if (frames_.size() < frames) frames_.resize(frames);
     if (arrays_.size() < frames + 1) arrays_.resize(frames + 1);
 }
@@ -442,6 +446,28 @@ void TDesktop::Propagate(TModule& m, int n, FwValue* values, bool first) {
         while (depth_ > base) frames_[--depth_].module->PathCount--;
         throw;
     }
+}
+
+void TDesktop::EmitOutput(TModule& m, int n, int k, const FwValue* values) {
+    if (k < 1 || k > m.OutputCount()) return;
+    // Called from inside an action: a frame of its own holds the copy, so the frames and arrays
+    // of the pass under way stay as they are; no frame above takes it over.
+    if (depth_ + 2 >= frames_.size())
+        throw Exception("The processing pass went deeper than the desktop has modules at \"" + m.GetTitle() + "\".");
+    Frame& hold = frames_[depth_++];
+    FwValue* copy = PoolArray(arrays_, depth_);
+    hold = {&m, copy, n, 1, 0, n, 0};
+    ++m.PathCount;
+    struct Release {
+        TDesktop& d;
+        ~Release() { --d.frames_[--d.depth_].module->PathCount; }
+    } release{*this};
+    std::memcpy(copy, values, sizeof(ValueArray));
+    if (!m.Ops().action(m.Rec(), n, k, m.InputLinks().c_str(), m.OutputLinks().c_str(), copy)) return;
+    TOutput& output = m.Output(k);
+    if (showFlow_) ShowLevel(output, copy);
+    TModule* target = output.TargetModule();
+    if (target && target->PathCount == 0) Propagate(*target, output.TargetInput(), copy, true);
 }
 
 void TDesktop::ShowLevel(TOutput& output, const FwValue* values) {

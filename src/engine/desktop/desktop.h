@@ -13,6 +13,7 @@
 #include "engine/app/catalog.h"
 #include "engine/app/utils.h"
 #include "engine/desktop/ports.h"
+#include "engine/kinds/component_module.h"
 #include "engine/kinds/dlop_module.h"
 #include "engine/kinds/lua_module.h"
 #include "engine/module/module.h"
@@ -39,6 +40,9 @@ public:
 private:
     TLibraryModuleKind libraryKind_;
     TDlopModuleKind dlopKind_;
+    TComponentModuleKind componentKind_;
+    TComponentInKind componentInKind_;
+    TComponentOutKind componentOutKind_;
     TLuaModuleKind luaKind_;
     std::array<IModuleKind*, 6> kinds_{};
 };
@@ -120,6 +124,9 @@ public:
     void Process();
     // Delivers values at input n of m and works off everything that follows, depth-first.
     void Propagate(TModule& m, int n, FwValue* values, bool first);
+    // One action call of m for output k with a copy of the values, and their delivery over that
+    // output's link; also from inside an action (values into and out of a component).
+    void EmitOutput(TModule& m, int n, int k, const FwValue* values);
 
     // For TModule.
     TModule& AppendModule(std::unique_ptr<TModule> module);

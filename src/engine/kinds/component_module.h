@@ -1,0 +1,30 @@
+#pragma once
+// Components: a saved desktop reused as one module. The component module holds the inner
+// desktop; the component input and output modules inside it are where values enter and leave.
+
+#include "engine/module/module.h"
+
+namespace fw {
+
+// Pins of the three kinds: inputs from the inner component input's highest linked output,
+// outputs from the inner component output's highest linked input; 32 on the two pseudo modules.
+inline constexpr int ComponentChannels = 32;
+
+class TComponentModuleKind final : public IModuleKind {
+public:
+    // Reads the component file into a desktop of its own; a file that cannot be read refuses
+    // the module with the reader's message.
+    TModuleRecord* Create(TModule& module, const TExternal& entry, void* panel, TModuleOps& ops) override;
+};
+
+class TComponentInKind final : public IModuleKind {
+public:
+    TModuleRecord* Create(TModule& module, const TExternal& entry, void* panel, TModuleOps& ops) override;
+};
+
+class TComponentOutKind final : public IModuleKind {
+public:
+    TModuleRecord* Create(TModule& module, const TExternal& entry, void* panel, TModuleOps& ops) override;
+};
+
+} // namespace fw
