@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "desktop_fixture.h"
+#include "engine/app/errors.h"
 #include "engine/desktop/text_format.h"
 #include "engine/kinds/component_module.h"
 #include "temp_folder.h"
@@ -83,6 +86,31 @@ TEST_F(ComponentTest, AComponentInputOnAnOrdinaryDesktopSendsZerosEveryPass) {
     sink.Reset();
     desktop->Process();
     EXPECT_EQ(Arrivals(sink), std::vector<std::string>{"in=2 avg=0"});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ComponentTest, AComponentThatHoldsItselfIsRefused) {
+    // A program folder of its own, whose component holds a module of its own file.
+    fwtest::TempFolder folder{"fw-component-self-"};
+    std::filesystem::create_directory(folder / "component");
+    std::ofstream(folder / "component/loop.fwc", std::ios::binary)
+        << "<?xml version=\"1.0\"?>\r\n<flarewavedesktop version=\"1.0\">\r\n<modules>\r\n"
+           "<module id=\"1\" top=\"0\" left=\"0\">\r\n<file>loop.fwc</file>\r\n</module>\r\n"
+           "</modules>\r\n</flarewavedesktop>\r\n";
+    fw::TCatalog own(folder.Path() + "/");
+    own.Discover();
+    fw::THostContext ownHost(settings, own);
+    fw::TDesktop top(ownHost);
+    try {
+        top.AddModule(0, true, "1", "loop.fwc", 0);
+        ADD_FAILURE() << "a component inside itself was made";
+    } catch (const fw::Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("cannot be placed inside itself"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(top.Modules().empty());
 }
 
 } // namespace

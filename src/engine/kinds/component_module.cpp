@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/app/errors.h"
 #include "engine/desktop/desktop.h"
 #include "engine/desktop/xml_format.h"
 
@@ -67,6 +68,10 @@ uint8_t ComponentOutAction(TModuleRecord* rec, int32_t input, int32_t, const cha
 } // namespace
 
 TModuleRecord* TComponentModuleKind::Create(TModule& module, const TExternal& entry, void* panel, TModuleOps& ops) {
+    // A component that holds itself, however deep, would be read without end.
+    for (TModule* outer = module.Desktop().OwnerModule(); outer; outer = outer->Desktop().OwnerModule())
+        if (outer->FileName() == entry.FileName)
+            throw Exception("The component \"" + entry.FileName + "\" cannot be placed inside itself.");
     auto inner = std::make_unique<TDesktop>(module.Desktop().Host(), nullptr, &module);
     LoadFromXmlFile(*inner, entry.Path(), DesktopXmlRoot); // raises the reader's message
     int inputs = 0, outputs = 0;
