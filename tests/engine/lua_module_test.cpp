@@ -9,6 +9,7 @@
 #include <functional>
 #include <set>
 
+#include "manual_clock.h"
 #include "desktop_fixture.h"
 #include "engine/app/errors.h"
 #include "engine/app/utils.h"
@@ -25,16 +26,7 @@ using fwtest::ProbeShape;
 
 namespace {
 
-// Milliseconds that move only when the test moves them: one reading per pass, as in the program.
-struct ManualClock final : ClockSource {
-    int64_t ms = 100000;
-    int64_t CounterFrequency() override { return 1000; }
-    bool ReadCounter(int64_t& value) override {
-        value = ms;
-        return true;
-    }
-    uint32_t TickCount() override { return static_cast<uint32_t>(ms); }
-};
+using fwtest::ManualClock;
 
 struct RecordingPrompts final : IUserPrompts {
     std::vector<std::string> messages; // "caption: text"

@@ -1,3 +1,4 @@
+#include "manual_clock.h"
 #include "platform/files.h"
 #include "engine/scenes/scenes.h"
 
@@ -19,16 +20,7 @@
 namespace fw {
 namespace {
 
-// Milliseconds that only move when the test moves them.
-struct ManualClock final : ClockSource {
-    int64_t ms = 100000;
-    int64_t CounterFrequency() override { return 1000; }
-    bool ReadCounter(int64_t& value) override {
-        value = ms;
-        return true;
-    }
-    uint32_t TickCount() override { return static_cast<uint32_t>(ms); }
-};
+using fwtest::ManualClock;
 
 
 struct NoLoadTimer final : ILoadTimer {
