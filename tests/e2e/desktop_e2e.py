@@ -157,10 +157,14 @@ def place_from_popup(s):
         menu, (mx, my, mw, mh) = open_menu(fw, point)
         expect((mx, my) == fw.at(*point), f"the popup opened at {(mx, my)}, not at the click {fw.at(*point)}")
         s.shot("popup")
-        x.move(mx + mw // 3, my + 12)  # "Generators" opens its submenu
-        submenu = x.wait_new_window([fw.window, menu])
-        sx, sy, sw, sh = x.geometry(submenu)
-        x.click(sx + sw // 3, sy + sh * 3 // 4)  # its second item, "Wave"
+        # By keys, so the test does not depend on row heights: the second group of the Input
+        # section ("Components", then "Generators"), its second item ("Step Chaser", "Wave").
+        x.key("Down")
+        x.key("Down")
+        x.key("Right")
+        x.wait_new_window([fw.window, menu])
+        x.key("Down")
+        x.key("Return")
         x.wait_until("the menus to close", lambda: x.program_windows() == [fw.window])
 
     place_wave((300, 200))

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/app/catalog.h"
@@ -101,6 +102,24 @@ TEST_F(DemoTest, TheProgramFolderListsTheDemoModulesInTheirMenus) {
                     ++listed;
                 }
         EXPECT_EQ(listed, 1);
+    }
+}
+
+TEST_F(DemoTest, TheComponentInputAndOutputAreInTheMenusAndMadeByTheProgram) {
+    for (auto [file, category, caption] : {std::tuple{"in_compin.dll", fw::MenuCategory::Input, "Component input"},
+                                           std::tuple{"out_compout.dll", fw::MenuCategory::Output, "Component output"}}) {
+        SCOPED_TRACE(file);
+        const fw::TMenuEntry* listed = nullptr;
+        for (const fw::TMenuGroup& group : catalog->Menus().Category(category))
+            for (const fw::TMenuEntry& item : group.Items)
+                if (catalog->External(item.External).FileName == file && group.Caption == "Components") listed = &item;
+        ASSERT_NE(listed, nullptr);
+        EXPECT_EQ(listed->Caption, caption);
+        // Placed by that name, it is the program's own module.
+        fw::TDesktop desktop(*host);
+        TModule& m = desktop.AddModule(10, true, "1", file, 10);
+        EXPECT_EQ(m.Kind(), std::string(file) == "in_compin.dll" ? fw::ekComponentIn : fw::ekComponentOut);
+        EXPECT_EQ(m.Name(), caption);
     }
 }
 
