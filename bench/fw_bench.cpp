@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "engine/app/settings.h"
 #include "engine/app/utils.h"
 #include "engine/desktop/desktop.h"
+#include "repeated_runs.h"
 
 // Counts heap allocations, so a benchmark fails when the pass allocates.
 namespace {
@@ -180,68 +182,29 @@ void BM_fan_8x125_flow_off(benchmark::State& state) { RunGraph(state, false, 8, 
 void BM_fan_8x125_flow_on(benchmark::State& state) { RunGraph(state, true, 8, 125); }
 void BM_chain_1000_flow_throttled(benchmark::State& state) { RunGraph(state, true, 1, 1000, 20); }
 
-// Passes every run on to the reporter that shows it and keeps the figures the goals judge:
-// each flow case's hop against the copies timed beside it, the median where it ran repeatedly.
-class TGoalReporter : public benchmark::BenchmarkReporter {
-public:
-    explicit TGoalReporter(benchmark::BenchmarkReporter& shown) : shown_(shown) {}
-
-    bool ReportContext(const Context& context) override { return shown_.ReportContext(context); }
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) Note(run);
-        shown_.ReportRuns(runs);
+// The goals: each flow case's hop against the copies timed beside it (per_copy), the worse of
+// the chain and the fan.
+void PrintGoals(const fwbench::TFigureReporter& figures, std::ostream& out) {
+    struct Goal {
+        const char* display;
+        const char* chain;
+        const char* fan;
+        double limit;
+    } goals[] = {{"off", "BM_chain_1000_flow_off", "BM_fan_8x125_flow_off", 1.5},
+                 {"on", "BM_chain_1000_flow_on", "BM_fan_8x125_flow_on", 3.0}};
+    char line[200];
+    bool header = false;
+    for (const Goal& goal : goals) {
+        double chain = figures.Median(goal.chain), fan = figures.Median(goal.fan);
+        if (chain <= 0 && fan <= 0) continue;
+        if (!header) out << "\nA hop against the copies timed beside it (per_copy):\n";
+        header = true;
+        double worst = std::max(chain, fan);
+        std::snprintf(line, sizeof line, "  data-flow display %s: %.2f (chain %.2f, fan %.2f), goal at most %.1f: %s\n",
+                      goal.display, worst, chain, fan, goal.limit, worst <= goal.limit ? "met" : "MISSED");
+        out << line;
     }
-    void Finalize() override { shown_.Finalize(); }
-
-    void PrintGoals(std::ostream& out) const {
-        struct Goal {
-            const char* display;
-            const char* chain;
-            const char* fan;
-            double limit;
-        } goals[] = {{"off", "BM_chain_1000_flow_off", "BM_fan_8x125_flow_off", 1.5},
-                     {"on", "BM_chain_1000_flow_on", "BM_fan_8x125_flow_on", 3.0}};
-        char line[200];
-        bool header = false;
-        for (const Goal& goal : goals) {
-            double chain = Figure(goal.chain), fan = Figure(goal.fan);
-            if (chain <= 0 && fan <= 0) continue;
-            if (!header) out << "\nA hop against the copies timed beside it (per_copy):\n";
-            header = true;
-            double worst = std::max(chain, fan);
-            std::snprintf(line, sizeof line,
-                          "  data-flow display %s: %.2f (chain %.2f, fan %.2f), goal at most %.1f: %s\n",
-                          goal.display, worst, chain, fan, goal.limit, worst <= goal.limit ? "met" : "MISSED");
-            out << line;
-        }
-    }
-
-private:
-    void Note(const Run& run) {
-        auto ratio = run.counters.find("per_copy");
-        if (run.error_occurred || ratio == run.counters.end()) return;
-        std::string name = run.run_name.function_name;
-        if (run.run_type == Run::RT_Aggregate) {
-            if (run.aggregate_name == "median") medians_[name] = ratio->second;
-        } else {
-            samples_[name].push_back(ratio->second);
-        }
-    }
-    // The median of what ran, 0 when the case did not run.
-    double Figure(const std::string& name) const {
-        if (auto median = medians_.find(name); median != medians_.end()) return median->second;
-        auto samples = samples_.find(name);
-        if (samples == samples_.end()) return 0;
-        std::vector<double> sorted = samples->second;
-        std::sort(sorted.begin(), sorted.end());
-        size_t n = sorted.size();
-        return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
-    }
-
-    benchmark::BenchmarkReporter& shown_;
-    std::map<std::string, double> medians_;
-    std::map<std::string, std::vector<double>> samples_;
-};
+}
 
 } // namespace
 
@@ -253,22 +216,10 @@ BENCHMARK(BM_fan_8x125_flow_on)->UseManualTime();
 BENCHMARK(BM_chain_1000_flow_throttled)->UseManualTime();
 
 int main(int argc, char** argv) {
-    // Five runs of each case in shuffled order, so a busy moment of the machine weighs on all of
-    // them alike; flags given on the command line come later and win.
-    std::vector<char*> args{argv[0]};
-    char repetitions[] = "--benchmark_repetitions=5";
-    char shuffled[] = "--benchmark_enable_random_interleaving=true";
-    char aggregates[] = "--benchmark_report_aggregates_only=true";
-    args.insert(args.end(), {repetitions, shuffled, aggregates});
-    args.insert(args.end(), argv + 1, argv + argc);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
-    benchmark::BenchmarkReporter* shown = benchmark::CreateDefaultDisplayReporter();
-    TGoalReporter reporter(*shown);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    // Beside a console table, else kept out of the machine-readable output.
-    reporter.PrintGoals(dynamic_cast<benchmark::ConsoleReporter*>(shown) ? std::cout : std::cerr);
-    benchmark::Shutdown();
-    return 0;
+    auto perCopy = [](const benchmark::BenchmarkReporter::Run& run) -> std::optional<double> {
+        auto ratio = run.counters.find("per_copy");
+        if (ratio == run.counters.end()) return std::nullopt;
+        return ratio->second;
+    };
+    return fwbench::RunRepeated(argc, argv, perCopy, PrintGoals);
 }

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +19,7 @@
 #include "engine/app/utils.h"
 #include "engine/desktop/desktop.h"
 #include "engine/kinds/lua_runtime.h"
+#include "repeated_runs.h"
 
 namespace {
 
@@ -107,42 +108,15 @@ void BM_lua_action_project(benchmark::State& state) {
     if (values[0] != 2000) state.SkipWithError("the module did not double the value");
 }
 
-// Shows every run and keeps the median time of each case, for the ratio the goal judges.
-class TRatioReporter : public benchmark::BenchmarkReporter {
-public:
-    explicit TRatioReporter(benchmark::BenchmarkReporter& shown) : shown_(shown) {}
-    bool ReportContext(const Context& context) override { return shown_.ReportContext(context); }
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians_[run.run_name.function_name] = run.GetAdjustedCPUTime();
-            else if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                samples_[run.run_name.function_name] = run.GetAdjustedCPUTime();
-        shown_.ReportRuns(runs);
-    }
-    void Finalize() override { shown_.Finalize(); }
-
-    void PrintRatio(std::ostream& out) const {
-        double reference = Figure("BM_lua_action_reference"), project = Figure("BM_lua_action_project");
-        if (reference <= 0 || project <= 0) return;
-        double ratio = reference / project;
-        char line[160];
-        std::snprintf(line, sizeof line,
-                      "\nOne-line script action: %.1f times faster than the reference, goal at least 50: %s\n", ratio,
-                      ratio >= 50 ? "met" : "MISSED");
-        out << line;
-    }
-
-private:
-    double Figure(const std::string& name) const {
-        if (auto median = medians_.find(name); median != medians_.end()) return median->second;
-        auto sample = samples_.find(name);
-        return sample == samples_.end() ? 0 : sample->second;
-    }
-
-    benchmark::BenchmarkReporter& shown_;
-    std::map<std::string, double> medians_, samples_;
-};
+void PrintRatio(const fwbench::TFigureReporter& figures, std::ostream& out) {
+    double reference = figures.Median("BM_lua_action_reference"), project = figures.Median("BM_lua_action_project");
+    if (reference <= 0 || project <= 0) return;
+    double ratio = reference / project;
+    char line[160];
+    std::snprintf(line, sizeof line, "\nOne-line script action: %.1f times faster than the reference, goal at least 50: %s\n",
+                  ratio, ratio >= 50 ? "met" : "MISSED");
+    out << line;
+}
 
 } // namespace
 
@@ -150,20 +124,9 @@ BENCHMARK(BM_lua_action_reference);
 BENCHMARK(BM_lua_action_project);
 
 int main(int argc, char** argv) {
-    // Both ways in one run, repeated in shuffled order so a busy moment weighs on both alike.
-    std::vector<char*> args{argv[0]};
-    char repetitions[] = "--benchmark_repetitions=5";
-    char shuffled[] = "--benchmark_enable_random_interleaving=true";
-    char aggregates[] = "--benchmark_report_aggregates_only=true";
-    args.insert(args.end(), {repetitions, shuffled, aggregates});
-    args.insert(args.end(), argv + 1, argv + argc);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
-    benchmark::BenchmarkReporter* shown = benchmark::CreateDefaultDisplayReporter();
-    TRatioReporter reporter(*shown);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio(dynamic_cast<benchmark::ConsoleReporter*>(shown) ? std::cout : std::cerr);
-    benchmark::Shutdown();
-    return 0;
+    // Both ways in one run: the ratio of their median times.
+    auto time = [](const benchmark::BenchmarkReporter::Run& run) -> std::optional<double> {
+        return run.GetAdjustedCPUTime();
+    };
+    return fwbench::RunRepeated(argc, argv, time, PrintRatio);
 }

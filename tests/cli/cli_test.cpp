@@ -106,6 +106,13 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
     static Result Cli(const std::string& args) { return RunCli(std::string(FW_TEST_PROGRAM_DIR) + "/flarewave-cli " + args); }
+    // The same, with every line the test extensions log gathered in calls.
+    Result CliLogged(const std::string& args, std::string& calls) const {
+        const fs::path log = dir / "calls.log";
+        Result r = RunCli("FWTEST_LOG_FILE=" + log.string() + " " + std::string(FW_TEST_PROGRAM_DIR) + "/flarewave-cli " + args);
+        calls = Read(log);
+        return r;
+    }
     fs::path dir;
 };
 
@@ -181,14 +188,12 @@ const char* const ToDlop = "Flarewave|1.0\r\n2\r\n"
                            "3\r\n1|2\r\n\r\n\r\n0\r\n";
 
 TEST_F(CliFiles, ARunDrivesADlopAndSendsOnlyTheLevelsThatChange) {
-    const fs::path log = dir / "calls.log";
-    Result r = RunCli("FWTEST_LOG_FILE=" + log.string() + " " + std::string(FW_TEST_PROGRAM_DIR) +
-                      "/flarewave-cli run " + Write("dlop.fwd", ToDlop) + " --passes 5");
+    std::string calls;
+    Result r = CliLogged("run " + Write("dlop.fwd", ToDlop) + " --passes 5", calls);
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("5 passes over 2 modules"), std::string::npos) << r.output;
 
     // The source's lines are mixed in: keep the DLOP's, from its creation on.
-    std::string calls = Read(log);
     size_t created = calls.find("open level=200\n");
     ASSERT_NE(created, std::string::npos) << calls;
     std::string dlop;
@@ -212,12 +217,10 @@ const char* const ThroughLua = "Flarewave|1.0\r\n3\r\n"
                                "0\r\n";
 
 TEST_F(CliFiles, ARunCarriesValuesThroughALuaScript) {
-    const fs::path log = dir / "calls.log";
-    Result r = RunCli("FWTEST_LOG_FILE=" + log.string() + " " + std::string(FW_TEST_PROGRAM_DIR) +
-                      "/flarewave-cli run " + Write("lua.fwd", ThroughLua) + " --passes 3");
+    std::string calls;
+    Result r = CliLogged("run " + Write("lua.fwd", ThroughLua) + " --passes 3", calls);
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("3 passes over 3 modules"), std::string::npos) << r.output;
-    std::string calls = Read(log);
     EXPECT_NE(calls.find("action in=1 out=0 li=1|| lo= avg=300"), std::string::npos) << calls;
 }
 

@@ -6,6 +6,7 @@
 #include "engine/app/errors.h"
 #include "engine/desktop/desktop.h"
 #include "engine/desktop/xml_format.h"
+#include "engine/kinds/builtin_record.h"
 
 namespace fw {
 namespace {
@@ -32,18 +33,25 @@ TModule* FirstOfKind(const TDesktop& desktop, ExternalKind kind) {
     return nullptr;
 }
 
-TComponent& Make(void* panel, TModuleOps& ops) {
+// The record of any of the three kinds: every pin named "Channel N spectrum".
+TModuleRecord* MakeRecord(void* panel, TModuleOps& ops, std::string name, int inputs, int outputs, void* data,
+                          FwActionFn action, std::unique_ptr<TDesktop> inner = nullptr) {
     auto* c = new TComponent;
-    TModuleRecord& rec = c->Rec;
-    rec.Handle = panel;
-    rec.Width = rec.Height = rec.InputsTop = rec.TitleTop = rec.OutputsTop = -1;
+    c->Inner = std::move(inner);
+    c->Name = std::move(name);
+    c->InputNames = ChannelNames(inputs);
+    c->OutputNames = ChannelNames(outputs);
+    FillBuiltInRecord(c->Rec, panel,
+                      {.Name = c->Name.c_str(), .InputCount = inputs, .InputNames = c->InputNames.c_str(),
+                       .OutputCount = outputs, .OutputNames = c->OutputNames.c_str(), .Data = data});
+    BindQuietOperations(ops);
     ops.destroy = [](TModuleRecord* r) { delete &Of(r); };
-    ops.show = [](TModuleRecord*, void*) {};
-    ops.hide = [](TModuleRecord*) {};
-    ops.open = [](TModuleRecord*, const char*) {};
-    ops.save = [](TModuleRecord*, char*, int32_t) -> int32_t { return 0; };
-    return *c;
+    ops.action = action;
+    return &c->Rec;
 }
+
+// Where a pseudo module sits: the desktop of the component that holds it, or none.
+void* HoldingComponent(TModule& module) { return module.Desktop().InsideComponent() ? &module.Desktop() : nullptr; }
 
 // Input 0 is the inner output module sending out: let it through. A value at input k enters the
 // inner desktop once, at output k of the inner component input: in the call for output k, or,
@@ -82,43 +90,18 @@ TModuleRecord* TComponentModuleKind::Create(TModule& module, const TExternal& en
         for (int n = out->InputCount(); n >= 1 && !outputs; --n)
             if (out->Input(n).IsLinked()) outputs = n;
 
-    TComponent& c = Make(panel, ops);
-    c.Inner = std::move(inner);
-    c.Name = entry.FileName;
-    c.InputNames = ChannelNames(inputs);
-    c.OutputNames = ChannelNames(outputs);
-    c.Rec.Name = c.Name.c_str();
-    c.Rec.InputCount = inputs;
-    c.Rec.OutputCount = outputs;
-    c.Rec.InputNames = c.InputNames.c_str();
-    c.Rec.OutputNames = c.OutputNames.c_str();
-    c.Rec.Data = c.Inner.get();
-    ops.action = ComponentAction;
-    return &c.Rec;
+    TDesktop* data = inner.get();
+    return MakeRecord(panel, ops, entry.FileName, inputs, outputs, data, ComponentAction, std::move(inner));
 }
 
 TModuleRecord* TComponentInKind::Create(TModule& module, const TExternal&, void* panel, TModuleOps& ops) {
-    TComponent& c = Make(panel, ops);
-    c.OutputNames = ChannelNames(ComponentChannels);
-    c.Rec.Name = "Component input";
-    c.Rec.OutputCount = ComponentChannels;
-    c.Rec.InputNames = "";
-    c.Rec.OutputNames = c.OutputNames.c_str();
-    c.Rec.Data = module.Desktop().InsideComponent() ? &module.Desktop() : nullptr;
-    ops.action = [](TModuleRecord*, int32_t, int32_t, const char*, const char*, FwValue*) -> uint8_t { return 1; };
-    return &c.Rec;
+    auto passOn = [](TModuleRecord*, int32_t, int32_t, const char*, const char*, FwValue*) -> uint8_t { return 1; };
+    return MakeRecord(panel, ops, "Component input", 0, ComponentChannels, HoldingComponent(module), passOn);
 }
 
 TModuleRecord* TComponentOutKind::Create(TModule& module, const TExternal&, void* panel, TModuleOps& ops) {
-    TComponent& c = Make(panel, ops);
-    c.InputNames = ChannelNames(ComponentChannels);
-    c.Rec.Name = "Component output";
-    c.Rec.InputCount = ComponentChannels;
-    c.Rec.InputNames = c.InputNames.c_str();
-    c.Rec.OutputNames = "";
-    c.Rec.Data = module.Desktop().InsideComponent() ? &module.Desktop() : nullptr;
-    ops.action = ComponentOutAction;
-    return &c.Rec;
+    return MakeRecord(panel, ops, "Component output", ComponentChannels, 0, HoldingComponent(module),
+                      ComponentOutAction);
 }
 
 } // namespace fw

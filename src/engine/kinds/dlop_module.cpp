@@ -8,6 +8,7 @@
 #include <flarewave/dlop.h>
 
 #include "engine/app/utils.h"
+#include "engine/kinds/builtin_record.h"
 #include "platform/dynlib.h"
 
 namespace fw {
@@ -90,12 +91,6 @@ void Show(TModuleRecord* rec, void*) {
     if (d.Channels > 0 && d.DloAbout) d.DloAbout();
 }
 
-void Hide(TModuleRecord*) {}
-
-void Open(TModuleRecord*, const char*) {}
-
-int32_t Save(TModuleRecord*, char*, int32_t) { return 0; }
-
 } // namespace
 
 TModuleRecord* TDlopModuleKind::Create(TModule&, const TExternal& entry, void* panel, TModuleOps& ops) {
@@ -106,24 +101,14 @@ TModuleRecord* TDlopModuleKind::Create(TModule&, const TExternal& entry, void* p
     const int pins = std::min(d->Channels, FW_MAX_PINS);
     d->InputNames = ChannelNames(pins);
 
-    TModuleRecord& rec = d->Rec;
-    rec.Handle = panel;
-    if (!loaded) rec.Name = DlopNotLoadedName;
-    rec.HasSettings = loaded ? 1 : 0;
-    rec.Width = rec.Height = rec.InputsTop = rec.TitleTop = rec.OutputsTop = -1;
-    rec.InputCount = pins;
-    rec.OutputCount = 0;
-    rec.InputNames = d->InputNames.c_str();
-    rec.OutputNames = "";
-    rec.Data = d.get();
-    rec.HostCallbacks = nullptr;
-
+    FillBuiltInRecord(d->Rec, panel,
+                      {.Name = loaded ? d->Rec.Name : DlopNotLoadedName, .InputCount = pins,
+                       .InputNames = d->InputNames.c_str(), .OutputCount = 0, .OutputNames = "", .Data = d.get(),
+                       .HasSettings = loaded});
+    BindQuietOperations(ops);
     ops.destroy = Destroy;
     ops.action = Action;
     ops.show = Show;
-    ops.hide = Hide;
-    ops.open = Open;
-    ops.save = Save;
 
     // Every channel the library has starts dark, also those beyond the pins.
     if (loaded)

@@ -1,49 +1,20 @@
 #include "engine/kinds/lua_module.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <ctime>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "engine/app/errors.h"
 #include "engine/app/utils.h"
 #include "engine/desktop/desktop.h"
+#include "engine/kinds/builtin_record.h"
 #include "engine/kinds/lua_runtime.h"
+#include "platform/files.h"
 
 namespace fw {
 namespace {
 
 constexpr int MaxLevel = 5119;
 constexpr size_t NameBufferSize = 65535;
-
-// When the script file last changed, as far as one stat tells.
-struct TFileStamp {
-    bool Exists = false;
-    dev_t Device = 0;
-    ino_t Inode = 0;
-    off_t Size = 0;
-    timespec Modified{};
-
-    bool operator==(const TFileStamp& other) const {
-        return Exists == other.Exists && Device == other.Device && Inode == other.Inode && Size == other.Size &&
-               Modified.tv_sec == other.Modified.tv_sec && Modified.tv_nsec == other.Modified.tv_nsec;
-    }
-};
-
-TFileStamp StampOf(const std::string& path) {
-    TFileStamp stamp;
-    struct stat info {};
-    if (path.empty() || stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return stamp;
-    stamp.Exists = true;
-    stamp.Device = info.st_dev;
-    stamp.Inode = info.st_ino;
-    stamp.Size = info.st_size;
-    stamp.Modified = info.st_mtim;
-    return stamp;
-}
 
 struct TLuaModule {
     TModuleRecord Rec{}; // first member: the record's address is the module's
@@ -122,10 +93,9 @@ std::string JoinNames(const std::vector<std::string>& names) {
 }
 
 std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::string text;
+    ReadWholeFile(path, text);
+    return text;
 }
 
 // Where each global's name sits on the stack of a module's state.
@@ -137,25 +107,22 @@ int DoOutput(lua_State* state) {
     return 0;
 }
 
-// File times move in ticks of a few milliseconds: a file written lately may have changed
-// again without its stamp showing it, so its text is compared too.
-bool ChangedLately(const TFileStamp& stamp) {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return now.tv_sec - stamp.Modified.tv_sec < 2;
-}
-
 // Looks at the file once per pass (one pass clock reading); a changed file is compiled again.
 void CheckScript(TLuaModule& m) {
     int64_t now = PassMilliseconds();
     if (now == m.CheckedAt) return;
     m.CheckedAt = now;
-    TFileStamp stamp = StampOf(m.ScriptPath);
-    if (stamp == m.Stamp && !(stamp.Exists && ChangedLately(stamp) && ReadFile(m.ScriptPath) != m.Text)) return;
+    TFileStamp stamp = FileStampOf(m.ScriptPath);
+    if (stamp == m.Stamp && !ChangedLately(stamp)) return;
+    // Read once: what is compared is what is compiled. A file lately written is compared
+    // whole, as its stamp may not have moved.
+    std::string text;
+    bool read = stamp.Exists && ReadWholeFile(m.ScriptPath, text);
+    if (stamp == m.Stamp && text == m.Text) return;
     m.Stamp = stamp;
-    m.Text = stamp.Exists ? ReadFile(m.ScriptPath) : "";
-    if (stamp.Exists)
-        m.Chunk.Load(m.LuaState, m.ScriptPath);
+    m.Text = std::move(text);
+    if (read)
+        m.Chunk.Load(m.LuaState, m.Text, m.ScriptPath);
     else
         m.Chunk.Release(m.LuaState);
 }
@@ -267,10 +234,6 @@ void LuaDestroy(TModuleRecord* rec) {
     delete m;
 }
 
-void LuaShow(TModuleRecord*, void*) {}
-void LuaHide(TModuleRecord*) {}
-void LuaOpen(TModuleRecord*, const char*) {}
-int32_t LuaSave(TModuleRecord*, char*, int32_t) { return 0; }
 
 void Tell(const THostContext& host, const std::string& caption, const std::string& text) {
     if (host.Prompts)
@@ -321,12 +284,9 @@ TModuleRecord* TLuaModuleKind::Create(TModule& module, const TExternal& entry, v
     auto* m = new TLuaModule;
     m->LuaState = state;
     m->Driver = driver;
+    BindQuietOperations(ops);
     ops.destroy = LuaDestroy;
     ops.action = LuaAction;
-    ops.show = LuaShow;
-    ops.hide = LuaHide;
-    ops.open = LuaOpen;
-    ops.save = LuaSave;
 
     const std::string path = entry.Path();
     m->Name = entry.FileName;
@@ -336,18 +296,11 @@ TModuleRecord* TLuaModuleKind::Create(TModule& module, const TExternal& entry, v
     m->InputNames = JoinNames(header.Inputs);
     m->OutputNames = JoinNames(header.Outputs);
 
-    TModuleRecord& rec = m->Rec;
-    rec.Handle = panel;
-    rec.Name = m->Name.c_str();
-    rec.HasSettings = 0;
-    rec.Width = rec.Height = rec.InputsTop = rec.TitleTop = rec.OutputsTop = -1;
-    rec.InputCount = static_cast<int32_t>(header.Inputs.size());
-    rec.OutputCount = static_cast<int32_t>(header.Outputs.size());
-    rec.InputNames = m->InputNames.c_str();
-    rec.OutputNames = m->OutputNames.c_str();
-    rec.Data = m;
-    rec.HostCallbacks = nullptr;
-    return &rec;
+    FillBuiltInRecord(m->Rec, panel,
+                      {.Name = m->Name.c_str(), .InputCount = static_cast<int32_t>(header.Inputs.size()),
+                       .InputNames = m->InputNames.c_str(), .OutputCount = static_cast<int32_t>(header.Outputs.size()),
+                       .OutputNames = m->OutputNames.c_str(), .Data = m});
+    return &m->Rec;
 }
 
 } // namespace fw

@@ -1,5 +1,7 @@
 #include "engine/kinds/lua_runtime.h"
 
+#include <algorithm>
+
 namespace fw {
 namespace {
 
@@ -61,9 +63,12 @@ bool LuaDoFile(lua_State* state, const char* path) {
     return Settle(state, top, status);
 }
 
-bool TLuaChunk::Load(lua_State* state, const std::string& path) {
+bool TLuaChunk::Load(lua_State* state, const std::string& text, const std::string& path) {
     Release(state);
-    if (luaL_loadfile(state, path.c_str()) != 0) {
+    // As for a file: a first line that begins with "#" is skipped, its line end kept.
+    size_t start = text.starts_with('#') ? std::min(text.find('\n'), text.size()) : 0;
+    const std::string name = "@" + path;
+    if (luaL_loadbuffer(state, text.data() + start, text.size() - start, name.c_str()) != 0) {
         lua_pop(state, 1);
         return false;
     }

@@ -25,11 +25,12 @@ void RegisterLuaFunction(lua_State* state, const char* name, lua_CFunction funct
 bool LuaDoString(lua_State* state, const char* chunk);
 bool LuaDoFile(lua_State* state, const char* path);
 
-// A file compiled once into the state's registry, run as often as wanted.
+// A script compiled once into the state's registry, run as often as wanted.
 class TLuaChunk {
 public:
-    // Compiles the file; false (and no chunk) when it cannot be read or has a syntax error.
-    bool Load(lua_State* state, const std::string& path);
+    // Compiles the text of the file at path (named by it in errors, a first "#" line left out as
+    // for a file); false (and no chunk) on a syntax error.
+    bool Load(lua_State* state, const std::string& text, const std::string& path);
     void Release(lua_State* state);
     bool Loaded() const { return ref_ != LUA_NOREF; }
     // Runs the compiled chunk; false when there is none or it fails.

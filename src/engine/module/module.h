@@ -60,8 +60,6 @@ public:
     TModuleRecord* Rec() const { return rec_; }
     const TModuleOps& Ops() const { return ops_; }
     const std::string& FileName() const { return fileName_; }
-    // The handle the desktop's view made for this module's panel (null without a view).
-    void* Panel() const { return panel_; }
     ExternalKind Kind() const { return kind_; }
     const std::string& Id() const { return id_; }
     void SetId(std::string id) { id_ = std::move(id); }

@@ -405,16 +405,10 @@ void TformFlarewave::PlaceWindows() {
     QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen) return;
     QRect area = screen->availableGeometry();
-    const int gap = 8;
     // Room beside it only for the managers that will be shown.
     int managersWidth = std::max(settings_.ProgramManager ? formProgramManager_->frameGeometry().width() : 0,
                                  settings_.SceneManager ? formSceneManager_->frameGeometry().width() : 0);
-    if (managersWidth == 0) {
-        QRect frame(QPoint(0, 0), frameGeometry().size());
-        frame.moveCenter(area.center());
-        move(frame.topLeft());
-        return;
-    }
+    const int gap = managersWidth > 0 ? 8 : 0;
     int room = area.width() - managersWidth - gap;
     if (frameGeometry().width() > room) resize(std::max(room, 400), height());
     QRect frame(QPoint(0, 0), frameGeometry().size());

@@ -46,7 +46,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
-        view_.Painted(painter, *event);
+        view_.CopyToScreen(painter, *event);
     }
     void mousePressEvent(QMouseEvent* event) override {
         view_.Pressed(event->position().toPoint(), event->button(), event->modifiers());
@@ -83,7 +83,6 @@ TDesktopView::TDesktopView(QWidget* parent) : QScrollArea(parent) {
     setObjectName("desktop");
     setFrameShape(QFrame::NoFrame);
     canvas_ = new TDesktopCanvas(*this);
-    canvas_->installEventFilter(this);
     setWidget(canvas_);
     setWidgetResizable(false);
     shownPins_.reserve(4096);
@@ -149,7 +148,6 @@ void TDesktopView::ModuleChanged(fw::TModule& module) {
     panel->Sync(look_);
     QRect now = panel->Bounds();
     Repaint(panel->Painted.united(now));
-    if (panel->Painted != now) overlapsStale_ = true;
     panel->Painted = now;
     ScheduleLayout();
 }
@@ -171,14 +169,14 @@ void TDesktopView::ShowPins() {
     pinsChanged_ = false;
     if (overlapsStale_) FindOverlaps();
     if (!PrepareSurface()) return;
-    // The changed pins go straight onto the surface; the screen copies the box they lie in.
+    // The changed pins go straight onto the surface; the screen copies their rows.
     const QRect visible = VisibleArea();
     QPainter painter(&surface_);
     painter.translate(-visible.topLeft());
     painter.setFont(look_.PinFont);
     for (fw::TModule* m : desktop_->Modules()) {
         if (!m->IsVisible() || !QRect(m->Left, m->Top, m->Width, m->Height).intersects(visible)) continue;
-        auto* panel = static_cast<TModulePanel*>(m->Panel());
+        TModulePanel* panel = PanelOf(*m);
         if (!panel) continue;
         auto show = [&](fw::TConnector& pin) {
             if (!panel->PinChanged(pin)) return;
@@ -214,7 +212,6 @@ void TDesktopView::CopyPinRows() {
 }
 
 void TDesktopView::ZOrderChanged() {
-    overlapsStale_ = true;
     RepaintAll();
     ScheduleLayout();
 }
@@ -255,7 +252,7 @@ bool TDesktopView::PrepareSurface() {
     return true;
 }
 
-void TDesktopView::Painted(QPainter& painter, const QPaintEvent& event) {
+void TDesktopView::CopyToScreen(QPainter& painter, const QPaintEvent& event) {
     // The screen shows the surface: whatever Qt asks to paint, the surface has it right.
     if (!PrepareSurface()) return painter.fillRect(event.rect(), look_.Face);
     const QRect visible = VisibleArea();
@@ -282,7 +279,7 @@ void TDesktopView::FindOverlaps() {
     std::vector<Entry> entries;
     const std::vector<fw::TModule*>& modules = desktop_->Modules();
     for (size_t i = 0; i < modules.size(); ++i) {
-        auto* panel = static_cast<TModulePanel*>(modules[i]->Panel());
+        TModulePanel* panel = PanelOf(*modules[i]);
         if (!panel) continue;
         panel->Overlapped = false;
         if (modules[i]->IsVisible()) entries.push_back({panel->Bounds(), i, panel});
@@ -300,26 +297,7 @@ void TDesktopView::FindOverlaps() {
 void TDesktopView::resizeEvent(QResizeEvent* event) {
     QScrollArea::resizeEvent(event);
     UpdateCanvasSize();
-    UpdateVisibleArea();
     RepaintAll(); // more of the desktop comes into view
-}
-
-bool TDesktopView::eventFilter(QObject* watched, QEvent* event) {
-    // The surface follows the part of the desktop in view.
-    if (watched == canvas_) switch (event->type()) {
-        case QEvent::Move:
-        case QEvent::Resize:
-            UpdateVisibleArea();
-            break;
-        case QEvent::PaletteChange:
-        case QEvent::StyleChange:
-        case QEvent::FontChange:
-            RepaintAll();
-            break;
-        default:
-            break;
-        }
-    return QScrollArea::eventFilter(watched, event);
 }
 
 int TDesktopView::TitleWidth(const std::string& title) {
@@ -331,7 +309,9 @@ void TDesktopView::CloseDetails(fw::TModule& module) {
 }
 
 void TDesktopView::ScheduleLayout() {
-    // Loading a desktop changes many modules at once: resize the surface once afterwards.
+    // Loading a desktop changes many modules at once: resize the surface and find which panels
+    // lie under others once afterwards; until then pin frames take none for uncovered.
+    overlapsStale_ = true;
     if (layoutPending_) return;
     layoutPending_ = true;
     QTimer::singleShot(0, this, [this] {
@@ -351,9 +331,7 @@ void TDesktopView::UpdateCanvasSize() {
     if (canvas_->size() != QSize(right, bottom)) canvas_->resize(right, bottom);
 }
 
-QRect TDesktopView::VisibleArea() const { return visible_; }
-
-void TDesktopView::UpdateVisibleArea() { visible_ = QRect(-canvas_->pos(), viewport()->size()); }
+QRect TDesktopView::VisibleArea() const { return QRect(-canvas_->pos(), viewport()->size()); }
 
 // ---- painting
 
@@ -392,7 +370,7 @@ void TDesktopView::Paint(QPainter& painter, const QRect& area) {
     for (fw::TModule* m : desktop_->Modules()) {
         QRect bounds(m->Left, m->Top, m->Width, m->Height);
         if (!m->IsVisible() || !bounds.intersects(area)) continue;
-        auto* panel = static_cast<TModulePanel*>(m->Panel());
+        TModulePanel* panel = PanelOf(*m);
         if (!panel) continue;
         panel->Paint(painter, look_, area.contains(bounds)); // pins cut at the edge are not on record
     }

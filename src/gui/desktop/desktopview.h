@@ -90,7 +90,8 @@ private:
     void Moved(QPoint point);
     void Released(QPoint point, Qt::MouseButton button);
     void EscapePressed();
-    void Painted(QPainter& painter, const QPaintEvent& event);
+    // The screen shows the surface: whatever Qt asks to paint is copied from it.
+    void CopyToScreen(QPainter& painter, const QPaintEvent& event);
     // Brings the surface up to date; false while nothing of the desktop is in view.
     bool PrepareSurface();
     void Paint(QPainter& painter, const QRect& area);
@@ -109,7 +110,6 @@ private:
     QPoint LinkEnd(const fw::TConnector& pin) const;
     bool LinkShown(const fw::TOutput& output) const;
     QRect VisibleArea() const;
-    void UpdateVisibleArea();
     void SetFrame(const QRect& frame);
     QRect DragFrame(const QPoint& point) const;
     QPoint ClampDrag(const QPoint& point) const;
@@ -126,7 +126,8 @@ private:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
 
     fw::TDesktop* desktop_ = nullptr;
     IDesktopHost* host_ = nullptr;
@@ -151,7 +152,6 @@ protected:
     QRegion stale_; // the part of the surface to paint anew
     bool pinsChanged_ = false;
     std::vector<QRect> shownPins_; // the pins a frame painted, for the screen to copy
-    QRect visible_; // the part of the desktop in view
     QTimer pinTimer_;
     bool overlapsStale_ = true; // panels moved: which lie under others is not known
     bool layoutPending_ = false;

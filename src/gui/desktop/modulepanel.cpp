@@ -48,25 +48,11 @@ TPanelLook::TPanelLook()
     : TitleFont("MS Sans Serif", 8, QFont::Bold), LayerFont("Arial", 8, QFont::Bold), PinFont("Arial") {
     PinFont.setPixelSize(9);
     TitleHeight = QFontMetrics(TitleFont).height();
-    PinTextAscent = QFontMetrics(PinFont).ascent();
     Settings = SettingsBitmap();
     SceneMarker[0] = SceneMarkerBitmap(false);
     SceneMarker[1] = SceneMarkerBitmap(true);
     Face = QApplication::palette().color(QPalette::Window);
     for (int layer = 1; layer < 10; ++layer) layers_[static_cast<size_t>(layer)] = LaidOut(QString::number(layer), LayerFont);
-}
-
-const QStaticText& TPanelLook::Number(int number) const {
-    if (number < 0 || number >= CachedNumbers) {
-        other_ = LaidOut(QString::number(number), PinFont); // levels beyond the scale's top: rare
-        return other_;
-    }
-    auto i = static_cast<size_t>(number);
-    if (!laidOut_[i]) {
-        numbers_[i] = LaidOut(QString::number(number), PinFont);
-        laidOut_[i] = true;
-    }
-    return numbers_[i];
 }
 
 const QPixmap& TPanelLook::PinFace(uint32_t fill, uint32_t border, uint32_t text, int number) const {
@@ -82,7 +68,7 @@ const QPixmap& TPanelLook::PinFace(uint32_t fill, uint32_t border, uint32_t text
     painter.fillRect(0, 0, size, size, ToQColor(border));
     painter.fillRect(1, 1, size - 2, size - 2, ToQColor(fill));
     if (number >= 0) {
-        const QStaticText& digits = Number(number);
+        const QStaticText digits = LaidOut(QString::number(number), PinFont);
         painter.setFont(PinFont);
         painter.setPen(ToQColor(text));
         painter.drawStaticText(size / 2 - static_cast<int>(digits.size().width()) / 2, 2, digits);

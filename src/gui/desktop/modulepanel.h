@@ -29,22 +29,15 @@ public:
     QFont LayerFont;
     QFont PinFont;
     int TitleHeight = 0;
-    int PinTextAscent = 0;
     QPixmap Settings;         // 10 x 5
     QPixmap SceneMarker[2];   // 5 x 5: [0] raised red (not used), [1] sunken green (used)
     QColor Face;              // the window-face colour: panels without a colour of their own
 
-    // The number a pin shows, laid out once per number.
-    const QStaticText& Number(int number) const;
     // A pin as it looks, drawn once per look: a frame paints each changed pin with one copy.
     const QPixmap& PinFace(uint32_t fill, uint32_t border, uint32_t text, int number) const;
     const QStaticText& LayerNumber(int layer) const { return layers_[static_cast<size_t>(layer)]; }
 
 private:
-    static constexpr int CachedNumbers = 1024;
-    mutable std::array<QStaticText, CachedNumbers> numbers_;
-    mutable std::array<bool, CachedNumbers> laidOut_{};
-    mutable QStaticText other_;
     struct TFaceKey {
         uint32_t fill, border, text;
         int number;
