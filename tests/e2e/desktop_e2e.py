@@ -375,7 +375,42 @@ def details_window(s):
     x.wait_no_window("^Details")
 
 
-CASES = {f.__name__: f for f in (place_from_popup, drag_module, draw_links, hover_pin, unlink_pins, context_menu,
+def place_from_menu(s):
+    # From the main menu a module follows the mouse until a click drops it; Esc or a right
+    # click takes it away again.
+    desktop = demo_desktop()
+    fw = s.start(desktop)
+    fw.find_desktop(desktop.modules[0])
+
+    def choose_wave():
+        x.focus(fw.window)
+        known = x.program_windows()
+        x.key("alt+i")  # Input, its first group ("Components") active
+        menu = x.wait_new_window(known)
+        x.key("Down")  # "Generators"
+        x.key("Right")
+        x.wait_new_window(known + [menu])
+        x.key("Down")  # "Wave", after "Step Chaser"
+        x.key("Return")
+        x.wait_until("the menus to close", lambda: x.program_windows() == [fw.window])
+
+    choose_wave()
+    x.move(*fw.at(400, 300))
+    x.key("Escape")
+    choose_wave()
+    x.move(*fw.at(420, 320))
+    x.click(*fw.at(420, 320), 3)
+    saved = fw.save()
+    expect(len(saved.modules) == len(desktop.modules), f"a cancelled Wave stayed: {positions(saved)}")
+    choose_wave()
+    x.move(*fw.at(430, 250))
+    x.click(*fw.at(430, 250))
+    saved = fw.save()
+    placed = [(m.file, m.left, m.top) for m in saved.modules[len(desktop.modules):]]
+    expect(placed == [("in_wave.dll", 430, 250)], f"placed {placed}, expected the Wave at the click")
+
+
+CASES = {f.__name__: f for f in (place_from_popup, place_from_menu, drag_module, draw_links, hover_pin, unlink_pins, context_menu,
                                  rename_by_title, band_delete, copy_between_instances, details_window)}
 
 
