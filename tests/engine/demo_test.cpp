@@ -127,13 +127,15 @@ TEST_F(DemoTest, TheDemoDesktopLoadsAndItsMetersFollowTheWaveAndTheChaser) {
     fw::LoadFromFile(*desktop, ProgramFolder() + "demo.fwd");
     EXPECT_TRUE(prompts.messages.empty()) << prompts.messages.front();
     const std::vector<TModule*>& modules = desktop->Modules();
-    ASSERT_EQ(modules.size(), 6u);
+    ASSERT_EQ(modules.size(), 8u);
     TModule& wave = *modules[0];
     TModule& chaser = *modules[1];
     TModule& invert = *modules[2];
     TModule& scale = *modules[3];
     TModule& levels = *modules[4];
     TModule& steps = *modules[5];
+    TModule& component = *modules[6];
+    TModule& dimmed = *modules[7];
     EXPECT_EQ(wave.FileName(), "in_wave.dll");
     EXPECT_EQ(chaser.FileName(), "in_steps.dll");
     EXPECT_EQ(invert.FileName(), "p_invert.dll");
@@ -141,17 +143,22 @@ TEST_F(DemoTest, TheDemoDesktopLoadsAndItsMetersFollowTheWaveAndTheChaser) {
     EXPECT_EQ(levels.FileName(), "out_meter.dll");
     EXPECT_EQ(steps.FileName(), "out_meter.dll");
     EXPECT_EQ(levels.GetTitle(), "Levels");
+    EXPECT_EQ(component.Kind(), fw::ekComponent);
+    EXPECT_EQ(component.FileName(), "dimmed_invert.fwc");
+    EXPECT_EQ(component.InputCount(), 2);
+    EXPECT_EQ(component.OutputCount(), 2);
     EXPECT_EQ(wave.SaveSettings(), "period=400");
     EXPECT_EQ(chaser.SaveSettings(), "hold=50");
     EXPECT_EQ(scale.SaveSettings(), "percent=50");
 
     // Every link as the file lays it out: wave → invert → levels 1, chaser 1 → scale → levels 2,
-    // chaser 3 and 4 → steps 1 and 2.
+    // chaser 3 and 4 → steps 1 and 2, chaser 2 → the component → dimmed.
     EXPECT_EQ(wave.Output(1).TargetModule(), &invert);
     EXPECT_EQ(invert.Output(1).TargetModule(), &levels);
     EXPECT_EQ(invert.Output(1).TargetInput(), 1);
     EXPECT_EQ(chaser.Output(1).TargetModule(), &scale);
-    EXPECT_FALSE(chaser.Output(2).IsLinked());
+    EXPECT_EQ(chaser.Output(2).TargetModule(), &component);
+    EXPECT_EQ(component.Output(1).TargetModule(), &dimmed);
     EXPECT_EQ(scale.Output(1).TargetModule(), &levels);
     EXPECT_EQ(scale.Output(1).TargetInput(), 2);
     EXPECT_EQ(chaser.Output(3).TargetModule(), &steps);
@@ -180,6 +187,8 @@ TEST_F(DemoTest, TheDemoDesktopLoadsAndItsMetersFollowTheWaveAndTheChaser) {
         ASSERT_EQ(levels.Input(2).Level(), step == 0 ? 2560 : 0); // half of full, rounded
         ASSERT_EQ(steps.Input(1).Level(), step == 2 ? Full : 0);
         ASSERT_EQ(steps.Input(2).Level(), step == 3 ? Full : 0);
+        // Inverted and halved inside the component, in the same pass.
+        ASSERT_EQ(dimmed.Input(1).Level(), step == 1 ? 0 : 2560);
     }
     // One slow cycle of 400 passes: from the middle up to full, down to 0 and back.
     EXPECT_EQ(waveLevels[0], 2560);
