@@ -21,7 +21,8 @@ RED = (255, 0, 0)
 BLACK = (0, 0, 0)
 
 PINS = {"in_wave.dll": (0, 1), "in_steps.dll": (0, 4), "p_invert.dll": (1, 1), "p_scale.dll": (1, 1),
-        "out_meter.dll": (2, 0)}  # inputs and outputs of the demo modules
+        "out_meter.dll": (2, 0), "double.lua": (1, 1), "dimmed_invert.fwc": (2, 2),
+        "in_testsource.dll": (0, 3), "testdlop.dll": (4, 0)}  # inputs and outputs of the modules used
 
 
 def desktop_of(modules, links):
@@ -375,6 +376,88 @@ def details_window(s):
     x.wait_no_window("^Details")
 
 
+def choose_first(fw, menu_key):
+    """Opens a top menu by its Alt key and chooses its first item."""
+    x.focus(fw.window)
+    known = x.program_windows()
+    x.key(menu_key)
+    x.wait_new_window(known)
+    x.key("Return")
+    x.wait_until("the menu to close", lambda: x.program_windows() == [fw.window])
+
+
+def drop_at(fw, point):
+    x.move(*fw.at(point[0] - 30, point[1] - 20))
+    x.move(*fw.at(*point))
+    time.sleep(0.2)
+    x.click(*fw.at(*point))
+
+
+def place_script_and_component(s):
+    # The first Lua script and the first component, each from its own menu, where the click drops it.
+    desktop = demo_desktop()
+    fw = s.start(desktop)
+    choose_first(fw, "alt+u")
+    drop_at(fw, (560, 40))
+    choose_first(fw, "alt+c")
+    drop_at(fw, (560, 240))
+    saved = fw.save()
+    placed = [(m.file, m.left, m.top) for m in saved.modules[len(desktop.modules):]]
+    expect(placed == [("double.lua", 560, 40), ("dimmed_invert.fwc", 560, 240)], f"placed {placed}")
+    # Their pins come from the script's header and from the component's inner links.
+    outputs = saved.outputs[len(desktop.modules):]
+    expect(outputs == [1, 2], f"output counts {outputs}, expected 1 for the script and 2 for the component")
+    lua, component = saved.modules[len(desktop.modules):]
+    x.drag(fw.at(*output_pin(fw, lua, 1)), fw.at(*input_pin(component, 2)))
+    saved = fw.save()
+    expect(("double.lua", 1, "dimmed_invert.fwc", 2) in {(saved.modules[a].file, o, saved.modules[b].file, i)
+                                                         for (a, o, b, i) in saved.links}, "the script is not linked")
+
+
+def copy_script_and_component(s):
+    # A script and a component copied together keep their kinds, titles and the link between them.
+    desktop = desktop_of([Module("in_wave.dll", 40, 40, "1001", x.MARKER),
+                          Module("double.lua", 200, 40, "1002", title="Twice"),
+                          Module("dimmed_invert.fwc", 360, 40, "1003")], [(0, 1, 1, 1), (1, 1, 2, 1)])
+    fw = s.start(desktop)
+    for module in desktop.modules[1:]:
+        ctrl_click(fw, body(module))
+    x.key("ctrl+c")
+    time.sleep(0.2)
+    x.key("ctrl+v")
+    drop_at(fw, (200, 300))
+    saved = fw.save()
+    pasted = saved.modules[3:]
+    got = [(m.file, m.title, m.left) for m in pasted]
+    expect(got == [("double.lua", "Twice", 200), ("dimmed_invert.fwc", "", 360)], f"pasted {got}")
+    expect(all(m.id not in ("1002", "1003", "") for m in pasted), "the pasted modules kept their ids")
+    expect((3, 1, 4, 1) in saved.links, f"the copied link is missing: {sorted(saved.links)}")
+    expect((0, 1, 1, 1) in saved.links and (1, 1, 2, 1) in saved.links, "the originals lost their links")
+
+
+def place_dlop(s):
+    # In the test program folder, whose DLOP folder holds the four-channel test DLOP.
+    log = os.path.join(s.folder, "extensions.log")
+    os.environ["FWTEST_LOG_FILE"] = log
+    source = Module("in_testsource.dll", 40, 40, "1001", x.MARKER, settings="level=1000")
+    fw = s.start(desktop_of([source], []))
+    choose_first(fw, "alt+d")
+    drop_at(fw, (240, 160))
+    saved = fw.save()
+    placed = [(m.file, m.left, m.top) for m in saved.modules[1:]]
+    expect(placed == [("testdlop.dll", 240, 160)], f"placed {placed}")
+    dlop = saved.modules[1]
+    x.drag(fw.at(*output_pin(fw, source, 1)), fw.at(*input_pin(dlop, 2)))
+
+    def sent():
+        with open(log) as f:
+            return "datain 2 51" in f.read().split("\n")
+
+    # Level 1000 is channel level 50, which the interface gets one up.
+    x.wait_until("the level at channel 2 of the DLOP", sent)
+    expect((0, 1, 1, 2) in fw.save().links, "the source is not linked to the DLOP")
+
+
 def place_from_menu(s):
     # From the main menu a module follows the mouse until a click drops it; Esc or a right
     # click takes it away again.
@@ -411,7 +494,8 @@ def place_from_menu(s):
 
 
 CASES = {f.__name__: f for f in (place_from_popup, place_from_menu, drag_module, draw_links, hover_pin, unlink_pins, context_menu,
-                                 rename_by_title, band_delete, copy_between_instances, details_window)}
+                                 rename_by_title, band_delete, copy_between_instances, details_window,
+                                 place_script_and_component, copy_script_and_component, place_dlop)}
 
 
 def main():
