@@ -376,6 +376,32 @@ def details_window(s):
     x.wait_no_window("^Details")
 
 
+def pinned_details(s):
+    # A pinned window keeps its module: the next module's settings open in a window of their own.
+    first = Module("in_wave.dll", 40, 40, "1001", x.MARKER, settings="period=400")
+    second = Module("in_wave.dll", 40, 240, "1002", settings="period=400")
+    fw = s.start(desktop_of([first, second], []))
+
+    def settings_button(wave):
+        return wave.left + panel_width(fw, wave) - 6, wave.top + 3
+
+    click_at(fw, settings_button(first))
+    kept = x.wait_window("^Details")
+    left, top, width, _ = x.geometry(kept)
+    x.click(left + width - 12, top + 11)  # the pin, at the window's top right
+    time.sleep(0.3)
+    s.shot("pinned")
+    click_at(fw, settings_button(second))
+    other = x.wait_window("^Details", exclude=[kept])
+    x.focus(other)
+    x.key("Right")  # +10, for the second Wave only
+    time.sleep(0.2)
+    expect(kept in x.visible_windows("^Details"), "the pinned window closed")
+    saved = fw.save()
+    got = [saved.by_id(m.id).settings for m in (first, second)]
+    expect(got == ["period=400", "period=410"], f"the Waves saved {got}")
+
+
 def choose_first(fw, menu_key):
     """Opens a top menu by its Alt key and chooses its first item."""
     x.focus(fw.window)
@@ -495,7 +521,8 @@ def place_from_menu(s):
 
 CASES = {f.__name__: f for f in (place_from_popup, place_from_menu, drag_module, draw_links, hover_pin, unlink_pins, context_menu,
                                  rename_by_title, band_delete, copy_between_instances, details_window,
-                                 place_script_and_component, copy_script_and_component, place_dlop)}
+                                 place_script_and_component, copy_script_and_component, place_dlop,
+                                 pinned_details)}
 
 
 def main():
