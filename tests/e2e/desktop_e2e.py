@@ -402,6 +402,64 @@ def pinned_details(s):
     expect(got == ["period=400", "period=410"], f"the Waves saved {got}")
 
 
+def link_underlines(window, run=12):
+    """The links of a window in reading order: the left end of each underline, in the link colour."""
+    left, top, width, height = x.geometry(window)
+    shot = x.screenshot()
+    ends = []
+    for py in range(top, top + height):
+        px = left
+        while True:
+            found = shot.find((0, 0, 255), run, (px, py, left + width, py + 1))
+            if not found:
+                break
+            ends.append(found)
+            px = found[0] + run
+            while px < left + width and shot.pixel(px, py) == (0, 0, 255):
+                px += 1
+    return [e for e in ends if (e[0], e[1] - 1) not in ends]  # one row per underline
+
+
+def about_box(s):
+    # A library's name shows its licence in the box; its address goes to the web browser.
+    opened = os.path.join(s.folder, "opened.txt")
+    tools = os.path.join(s.folder, "tools")
+    os.makedirs(tools)
+    with open(os.path.join(tools, "xdg-open"), "w") as f:
+        f.write(f'#!/bin/sh\necho "$@" >> {opened}\n')
+    os.chmod(os.path.join(tools, "xdg-open"), 0o755)
+    os.environ["PATH"] = tools + os.pathsep + os.environ["PATH"]
+    desktop = demo_desktop()
+    fw = s.start(desktop)
+    x.focus(fw.window)
+    x.key("alt+h")
+    time.sleep(0.3)
+    x.key("a")  # "&About..."
+    box = x.wait_window("^About Flarewave")
+    links = x.wait_until("the links of the about box", lambda: (lambda l: l if len(l) == 7 else None)(link_underlines(box)))
+    # Reading order: Qt toolkit, www.qt.io, pugixml XML parser, pugixml.org, LuaJIT, luajit.org, the MPL.
+    qt_name, qt_site, pugixml_name = links[0], links[1], links[2]
+    x.click(qt_site[0] + 8, qt_site[1] - 4)
+    x.wait_until("the browser to be asked", lambda: os.path.exists(opened))
+    with open(opened) as f:
+        expect(f.read().split() == ["http://www.qt.io/"], "the browser was not given the Qt address")
+    left, top, width, height = x.geometry(box)
+    notice = (left, links[4][1] + 12, left + width, links[6][1] + 8)  # the notice, where the frames show
+
+    def notice_reads(text):
+        squeezed = text.lower().replace(" ", "")
+        return lambda: squeezed in x.read_text(x.screenshot(), notice, lines=True).lower().replace(" ", "").replace("\n", "")
+
+    x.click(pugixml_name[0] + 8, pugixml_name[1] - 4)
+    x.wait_until("the pugixml licence in the box", notice_reads("pugixml XML parser: MIT licence"))
+    s.shot("licence")
+    x.click(qt_name[0] + 8, qt_name[1] - 4)
+    x.wait_until("the Qt licence in the box", notice_reads("Lesser General Public License v3"))
+    x.focus(box)
+    x.key("Return")
+    x.wait_until("the about box to close", lambda: box not in x.program_windows())
+
+
 def choose_first(fw, menu_key):
     """Opens a top menu by its Alt key and chooses its first item."""
     x.focus(fw.window)
@@ -522,7 +580,7 @@ def place_from_menu(s):
 CASES = {f.__name__: f for f in (place_from_popup, place_from_menu, drag_module, draw_links, hover_pin, unlink_pins, context_menu,
                                  rename_by_title, band_delete, copy_between_instances, details_window,
                                  place_script_and_component, copy_script_and_component, place_dlop,
-                                 pinned_details)}
+                                 pinned_details, about_box)}
 
 
 def main():

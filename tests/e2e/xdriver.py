@@ -116,8 +116,8 @@ def status_panels(shot, window, wanted):
     return [read_text(shot, (panels[i][0] + 1, frame_top + 1, panels[i][1], bottom)) for i in wanted]
 
 
-def read_text(shot, area):
-    """One line of text; an area of one colour holds none."""
+def read_text(shot, area, lines=False):
+    """One line of text (or several, with lines); an area of one colour holds none."""
     left, top, right, bottom = area
     rows = [shot.data[(y * shot.width + left) * 3: (y * shot.width + right) * 3] for y in range(top, bottom)]
     if all(row == rows[0][:3] * (right - left) for row in rows):
@@ -125,7 +125,7 @@ def read_text(shot, area):
     ppm = b"P6 %d %d 255\n" % (right - left, bottom - top) + b"".join(rows)
     image = subprocess.run(["convert", "ppm:-", "-colorspace", "Gray", "-resize", "400%", "-bordercolor", "white",
                             "-border", "20", "png:-"], input=ppm, check=True, capture_output=True).stdout
-    text = subprocess.run(["tesseract", "stdin", "stdout", "--psm", "7"], input=image, check=True,
+    text = subprocess.run(["tesseract", "stdin", "stdout", "--psm", "6" if lines else "7"], input=image, check=True,
                           capture_output=True).stdout
     return text.decode().strip()
 
