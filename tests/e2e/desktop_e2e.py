@@ -326,6 +326,47 @@ def band_delete(s):
     expect(not saved.links, f"links to deleted modules left: {saved.links}")
 
 
+def band_right_release(s):
+    # A right click while a band is drawn ends it: nothing selected, no popup.
+    desktop = demo_desktop()
+    fw = s.start(desktop)
+    invert, meter = desktop.modules[1:3]
+    start, end = fw.at(invert.left - 20, 20), fw.at(meter.left + 10, meter.top + 10)
+    x.press(*start)
+    x.move((start[0] + end[0]) // 2, (start[1] + end[1]) // 2)
+    x.move(*end)
+    time.sleep(0.1)
+    x.click(*end, 3)
+    x.release(*end)
+    time.sleep(0.3)
+    expect(x.program_windows() == [fw.window], "a popup opened")
+    x.key("Delete")  # deletes the selection, of which there is none
+    time.sleep(0.5)
+    expect(not x.visible_windows("^Confirmation"), "Delete asked to delete a selection")
+    ids = [m.id for m in fw.save().modules]
+    expect(ids == [m.id for m in desktop.modules], f"modules {ids} after the band")
+
+
+def second_paste(s):
+    # A second paste drops the group that still follows the mouse where the pointer is.
+    desktop = demo_desktop()
+    fw = s.start(desktop)
+    scale = desktop.modules[4]
+    ctrl_click(fw, body(scale))
+    x.key("ctrl+c")
+    time.sleep(0.2)
+    x.key("ctrl+v")
+    first, second = (560, 80), (560, 400)
+    x.move(*fw.at(first[0] - 30, first[1] - 20))
+    x.move(*fw.at(*first))
+    time.sleep(0.2)
+    x.key("ctrl+v")
+    drop_at(fw, second)
+    saved = fw.save()
+    pasted = [(m.file, m.left, m.top) for m in saved.modules[len(desktop.modules):]]
+    expect(pasted == [("p_scale.dll",) + first, ("p_scale.dll",) + second], f"pasted {pasted}")
+
+
 def copy_between_instances(s):
     first = s.start(demo_desktop(), "first")
     scale = demo_desktop().modules[4]
@@ -580,7 +621,7 @@ def place_from_menu(s):
 CASES = {f.__name__: f for f in (place_from_popup, place_from_menu, drag_module, draw_links, hover_pin, unlink_pins, context_menu,
                                  rename_by_title, band_delete, copy_between_instances, details_window,
                                  place_script_and_component, copy_script_and_component, place_dlop,
-                                 pinned_details, about_box)}
+                                 pinned_details, about_box, band_right_release, second_paste)}
 
 
 def main():
