@@ -158,13 +158,12 @@ def place_from_popup(s):
         menu, (mx, my, mw, mh) = open_menu(fw, point)
         expect((mx, my) == fw.at(*point), f"the popup opened at {(mx, my)}, not at the click {fw.at(*point)}")
         s.shot("popup")
-        # By keys, so the test does not depend on row heights: the second group of the Input
-        # section ("Components", then "Generators"), its second item ("Step Chaser", "Wave").
-        x.key("Down")
-        x.key("Down")
+        # By keys, so the test does not depend on row heights: Input ▸ Generators ▸ Wave.
+        group, item = x.menu_position(s.program, "Input", "Generators", "Wave")
+        x.key(*["Down"] * (group + 1))
         x.key("Right")
         x.wait_new_window([fw.window, menu])
-        x.key("Down")
+        x.key(*["Down"] * item)
         x.key("Return")
         x.wait_until("the menus to close", lambda: x.program_windows() == [fw.window])
 
@@ -593,12 +592,13 @@ def place_from_menu(s):
     def choose_wave():
         x.focus(fw.window)
         known = x.program_windows()
-        x.key("alt+i")  # Input, its first group ("Components") active
+        x.key("alt+i")  # Input, its first group active
         menu = x.wait_new_window(known)
-        x.key("Down")  # "Generators"
+        group, item = x.menu_position(s.program, "Input", "Generators", "Wave")
+        x.key(*["Down"] * group)
         x.key("Right")
         x.wait_new_window(known + [menu])
-        x.key("Down")  # "Wave", after "Step Chaser"
+        x.key(*["Down"] * item)
         x.key("Return")
         x.wait_until("the menus to close", lambda: x.program_windows() == [fw.window])
 

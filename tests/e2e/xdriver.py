@@ -175,7 +175,8 @@ def drag(start, end, button=1, steps=5):
 
 
 def key(*keys):
-    run("xdotool", "key", *keys)
+    if keys:
+        run("xdotool", "key", *keys)
 
 
 def type_text(text):
@@ -185,6 +186,37 @@ def type_text(text):
 
 def focus(window):
     run("xdotool", "windowfocus", "--sync", str(window))
+
+
+# ---- the extension menus
+
+def module_menus(program):
+    """The main menu's extension menus as flarewave-cli lists them, for the program's folder:
+    {menu caption without "&": [(group caption, [item captions])]}; file menus have one group ""."""
+    cli = os.path.join(os.path.dirname(program), "flarewave-cli")
+    text = subprocess.run([cli, "catalog"], check=True, capture_output=True, text=True).stdout
+    menus, current, listing = {}, None, False
+    for line in text.splitlines():
+        if line.startswith("Main menu"):
+            listing = True
+        elif not listing or not line.strip() or line.startswith("Skipped"):
+            continue
+        elif not line.startswith(" "):
+            current = menus.setdefault(line.replace("&", ""), [])
+        elif line.startswith("    "):
+            if not current:
+                current.append(("", []))
+            current[-1][1].append(line.strip().rsplit("  [", 1)[0])
+        else:
+            current.append((line.strip(), []))
+    return menus
+
+
+def menu_position(program, menu, group, item):
+    """Where an item lies in its menu: (group index, item index)."""
+    groups = module_menus(program)[menu]
+    g = [caption for caption, _ in groups].index(group)
+    return g, groups[g][1].index(item)
 
 
 # ---- desktop files

@@ -61,6 +61,7 @@ TformFlarewave::TformFlarewave(fw::TFlarewaveSettings& settings, const std::stri
     statusBar_ = new TStatusPanels(this);
     setStatusBar(statusBar_);
     CreateMainMenu();
+    CreateToolBar();
     CreatePopupMenu();
     CreateContextMenu();
 
@@ -78,10 +79,7 @@ TformFlarewave::TformFlarewave(fw::TFlarewaveSettings& settings, const std::stri
     // The Lua runtime and the companion programs are loaded here once those parts exist.
 
     resize(777, 560);
-    ApplyLoadedSetting([this] { miAlwaysFinishFadesClick(); });
-    for (int layer = 0; layer < fw::TFlarewaveSettings::LayerCount; ++layer)
-        ApplyLoadedSetting([this, layer] { ShowLayerClick(layer); });
-    ApplyLoadedSetting([this] { miStatusBarClick(); });
+    ApplyLoadedSettings();
     fw::QueryClockFrequency();
     ReportCatalogOverflow();
 
@@ -99,10 +97,24 @@ TformFlarewave::~TformFlarewave() {
     if (formProgramManager_) formProgramManager_->Unbind();
 }
 
-bool TformFlarewave::Confirm(std::initializer_list<const char*> lines) {
-    QStringList text;
-    for (const char* line : lines) text << line;
-    return QMessageBox::question(this, "Confirmation", text.join("\r\n")) == QMessageBox::Yes;
+
+void TformFlarewave::ApplyLoadedSettings() {
+    // Each toggle twice: the setting stays as loaded, the check marks and the view follow it.
+    ApplyLoadedSetting([this] { miVisualiseDataFlowClick(); });
+    ApplyLoadedSetting([this] { miVisualiseShadesClick(); });
+    for (QAction* scale : miDisplayValues_)
+        if (scale->data().toInt() == settings_.DisplayValues)
+            ApplyLoadedSetting([this, scale] { DisplayValuesClick(scale->data().toInt()); });
+    ApplyLoadedSetting([this] { miPaintUnpoweredLinesClick(); });
+    ApplyLoadedSetting([this] { miPaintHighlightedLinesClick(); });
+    ApplyLoadedSetting([this] { miAlwaysFinishFadesClick(); });
+    ApplyLoadedSetting([this] { miToolBarClick(); });
+    ApplyLoadedSetting([this] { miStatusBarClick(); });
+    ApplyLoadedSetting([this] { miLockClick(); });
+    for (int layer = 0; layer < fw::TFlarewaveSettings::LayerCount; ++layer)
+        ApplyLoadedSetting([this, layer] { ShowLayerClick(layer); });
+    ApplyWindowSettings();
+    UpdateScrollIndicator();
 }
 
 void TformFlarewave::WakeMainThread() {
@@ -110,7 +122,6 @@ void TformFlarewave::WakeMainThread() {
 }
 
 void TformFlarewave::Arm(int intervalMs) { tLoad_->start(intervalMs); }
-
 
 QMenu* TformFlarewave::AddTopMenu(const char* name, const char* caption) {
     QMenu* menu = menuBar()->addMenu(caption);
@@ -123,188 +134,16 @@ void TformFlarewave::CreateMainMenu() {
     CreateFileMenu();
     CreateEditMenu();
     CreateSceneShortcuts();
-
-    QMenu* view = AddTopMenu("miView", "&View");
-    miProgramManager_ = view->addAction("&Program Manager", QKeySequence(Qt::Key_F5), this,
-                                        [this] { RunCommand([this] { miProgramManagerClick(); }); });
-    miProgramManager_->setObjectName("miProgramManager");
-    miProgramManager_->setCheckable(true);
-    miSceneManager_ = view->addAction("S&cene Manager", QKeySequence(Qt::Key_F6), this,
-                                      [this] { RunCommand([this] { miSceneManagerClick(); }); });
-    miSceneManager_->setObjectName("miSceneManager");
-    miSceneManager_->setCheckable(true);
-    view->addSeparator();
-    miStatusBar_ = view->addAction("&Status Bar", this, [this] { RunCommand([this] { miStatusBarClick(); }); });
-    miStatusBar_->setObjectName("miStatusBar");
-    miStatusBar_->setCheckable(true);
-
-    // Layers set from the module menus must be reachable again: the show-layer toggles.
-    QMenu* layers = AddTopMenu("miLayer", "&Layer");
-    for (int layer = 0; layer < fw::TFlarewaveSettings::LayerCount; ++layer) {
-        QAction* item = layers->addAction(QString("Show Layer &%1").arg(layer), this, [this, layer] {
-            RunCommand([this, layer] { ShowLayerClick(layer); });
-        });
-        item->setObjectName(layer == 0 ? QString("miShowLayer0") : QString("menuItemShowLayer%1").arg(layer));
-        item->setCheckable(true);
-        showLayerItems_.push_back(item);
-    }
-
+    CreateViewMenu();
+    CreateLayerMenu();
     miInput_ = AddTopMenu("miInput", "&Input");
     miProcess_ = AddTopMenu("miProcess", "&Process");
     miOutput_ = AddTopMenu("miOutput", "&Output");
     miComponents_ = AddTopMenu("miComponents", "&Components");
     miDLOP_ = AddTopMenu("miDLOP", "&DLOP");
     miLUA_ = AddTopMenu("miLUA", "L&UA");
-
-    QMenu* tools = AddTopMenu("miTools", "&Tools");
-    miPause_ = tools->addAction("&Pause", QKeySequence(Qt::Key_F10), this,
-                                [this] { RunCommand([this] { miPauseClick(); }); });
-    miPause_->setObjectName("miPause");
-    miPause_->setCheckable(true);
-    miAlwaysFinishFades_ = tools->addAction("Always Finish &Fades", this,
-                                            [this] { RunCommand([this] { miAlwaysFinishFadesClick(); }); });
-    miAlwaysFinishFades_->setObjectName("miAlwaysFinishFades");
-    miAlwaysFinishFades_->setCheckable(true);
-
-    QMenu* help = AddTopMenu("miHelp", "&Help");
-    QAction* about = help->addAction("&About...", this, [this] { formAbout_->exec(); });
-    about->setObjectName("miAbout");
-    menuItemTrace_ = help->addAction("Show Trace", this, [this] { RunCommand([this] { menuItemTraceClick(); }); });
-    menuItemTrace_->setObjectName("menuItemTrace");
-    menuItemTrace_->setCheckable(true);
-    menuItemTrace_->setVisible(false);
-}
-
-QMenu* TformFlarewave::AddLayerMenu(QMenu* parent, const char* namePrefix, std::vector<QAction*>& items) {
-    QMenu* layers = parent->addMenu("Set Layer");
-    for (int layer = 0; layer < fw::TFlarewaveSettings::LayerCount; ++layer) {
-        QString caption = layer == 0 ? "&0 (default)" : QString("&%1").arg(layer);
-        QAction* item = layers->addAction(caption, this, [this, layer] {
-            RunCommand([this, layer] { SetSelectionLayer(layer); });
-        });
-        item->setObjectName(QString("%1%2").arg(namePrefix).arg(layer));
-        item->setCheckable(true);
-        items.push_back(item);
-    }
-    return layers;
-}
-
-void TformFlarewave::CreateFileMenu() {
-    QMenu* file = AddTopMenu("miFile", "&File");
-    auto add = [&](const char* caption, const char* name, QKeySequence key, std::function<void()> command) {
-        QAction* item = file->addAction(caption, key, this, [this, command] { RunCommand(command); });
-        item->setObjectName(name);
-        return item;
-    };
-    const QString filter = "Flarewave files (*.fwd)", xmlFilter = "XML Files (*.xml)";
-    add("&New", "miNew", QKeySequence(Qt::CTRL | Qt::Key_N), [this] { NewDesktop(); });
-    add("&Open...", "miOpen", QKeySequence(Qt::CTRL | Qt::Key_O), [this, filter] {
-        QString file = QFileDialog::getOpenFileName(this, "Open", lastFolder_, filter);
-        if (file.isEmpty()) return;
-        lastFolder_ = QFileInfo(file).absolutePath();
-        OpenDesktop(file.toLocal8Bit().toStdString());
-    });
-    add("&Save", "miSave", QKeySequence(Qt::CTRL | Qt::Key_S), [this] { SaveCurrentDesktop(); });
-    add("Save &As...", "miSaveAs", {}, [this] { SaveDesktopAs(); });
-    file->addSeparator();
-    add("Open from &XML...", "menuItemOpenFromXML", {}, [this, xmlFilter] {
-        QString file = QFileDialog::getOpenFileName(this, "Open from XML", lastFolder_, xmlFilter);
-        if (!file.isEmpty()) OpenDesktopXml(file.toLocal8Bit().toStdString());
-    })->setVisible(false);
-    add("Save to X&ML...", "menuItemSaveToXML", {}, [this, xmlFilter] {
-        QFileDialog dialog(this, "Save to XML", lastFolder_, xmlFilter);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setDefaultSuffix("xml");
-        if (dialog.exec() == QDialog::Accepted) SaveDesktopXml(dialog.selectedFiles().value(0).toLocal8Bit().toStdString());
-    })->setVisible(false);
-    file->addSeparator();
-    QAction* exit = file->addAction("E&xit", this, &QWidget::close);
-    exit->setObjectName("miExit");
-}
-
-void TformFlarewave::CreateSceneShortcuts() {
-    // A menu of its own that is never shown: only its shortcuts act.
-    auto add = [&](const char* caption, const char* name, Qt::Key key, std::function<void()> command) {
-        auto* item = new QAction(caption, this);
-        item->setObjectName(name);
-        item->setShortcut(QKeySequence(key));
-        item->setShortcutContext(Qt::ApplicationShortcut); // also while a manager window has the focus
-        connect(item, &QAction::triggered, this, [this, command] { RunCommand(command); });
-        addAction(item);
-    };
-    add("New", "miSceneNew", Qt::Key_F2, [this] { formSceneManager_->tbAddClick(); });
-    add("Store", "miSceneStore", Qt::Key_F3, [this] { formSceneManager_->tbStoreClick(); });
-    add("Recall", "miSceneRecall", Qt::Key_F4, [this] { formSceneManager_->tbRecallClick(); });
-}
-
-void TformFlarewave::CreateEditMenu() {
-    QMenu* edit = AddTopMenu("miEdit", "&Edit");
-    auto add = [&](const char* caption, const char* name, QKeySequence key, std::function<void()> command) {
-        QAction* item = edit->addAction(caption, key, this, [this, command] { RunCommand(command); });
-        item->setObjectName(name);
-        return item;
-    };
-    add("Cu&t", "miCut", QKeySequence(Qt::CTRL | Qt::Key_X), [this] { miCutClick(); });
-    add("&Copy", "miCopy", QKeySequence(Qt::CTRL | Qt::Key_C), [this] { miCopyClick(); });
-    add("&Paste", "miPaste", QKeySequence(Qt::CTRL | Qt::Key_V), [this] { miPasteClick(); });
-    add("Paste &array", "miPasteArray", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_V), [this] { miPasteArrayClick(); });
-    QAction* del = edit->addAction("&Delete", QKeySequence(Qt::Key_Delete), this,
-                                   [this] { RunCommand([this] { miDeleteClick(); }); });
-    del->setObjectName("miDelete");
-    edit->addSeparator();
-    QAction* front = edit->addAction("Bring to &front", this, [this] {
-        RunCommand([this] { EngineDesktop().BringSelectionToFront(); });
-    });
-    front->setObjectName("miBringToFront");
-    QAction* back = edit->addAction("Send to &back", this, [this] {
-        RunCommand([this] { EngineDesktop().SendSelectionToBack(); });
-    });
-    back->setObjectName("miSendToBack");
-    AddLayerMenu(edit, "menuItemSetLayer", editLayerItems_);
-    for (QAction* item : editLayerItems_) item->setCheckable(false);
-    edit->addSeparator();
-    QAction* all = edit->addAction("Se&lect All", QKeySequence(Qt::CTRL | Qt::Key_A), this,
-                                   [this] { RunCommand([this] { miSelectAllClick(); }); });
-    all->setObjectName("miSelectAll");
-}
-
-void TformFlarewave::CreateContextMenu() {
-    pmContext_ = new QMenu(this);
-    pmContext_->setObjectName("pmContext");
-    miContextExclude_ = pmContext_->addAction("&Exclude Module From Fade Time");
-    miContextExclude_->setObjectName("miContextExcludeModuleFromFadeTime");
-    miContextExclude_->setCheckable(true);
-    connect(miContextExclude_, &QAction::triggered, this, [this](bool checked) {
-        if (fw::TModule* m = EngineDesktop().ContextModule) m->ExcludeFromFadeTime = checked;
-    });
-    miContextApplyToAll_ = pmContext_->addAction("Apply to &All Scenes in Current Program");
-    miContextApplyToAll_->setObjectName("miContextApplytoAllScenesinCurrentProgram");
-    connect(miContextApplyToAll_, &QAction::triggered, this, [this] {
-        RunCommand([this] {
-            if (fw::TModule* m = EngineDesktop().ContextModule) Document().Scenes().ApplyModuleToAllScenes(*m);
-        });
-    });
-    QAction* color = pmContext_->addAction("Set &Module Color", this, [this] {
-        RunCommand([this] { miContextSetModuleColorClick(); });
-    });
-    color->setObjectName("miContextSetModuleColor");
-    pmContext_->addSeparator();
-    QAction* cut = pmContext_->addAction("Cu&t", this, [this] { RunCommand([this] { miCutClick(); }); });
-    cut->setObjectName("miContextCut");
-    QAction* copy = pmContext_->addAction("&Copy", this, [this] { RunCommand([this] { miCopyClick(); }); });
-    copy->setObjectName("miContextCopy");
-    QAction* del = pmContext_->addAction("&Delete", this, [this] { RunCommand([this] { miDeleteClick(); }); });
-    del->setObjectName("miContextDelete");
-    pmContext_->addSeparator();
-    QAction* front = pmContext_->addAction("Bring to &front", this, [this] {
-        RunCommand([this] { EngineDesktop().BringSelectionToFront(); });
-    });
-    front->setObjectName("miContextBringToFront");
-    QAction* back = pmContext_->addAction("Send to &back", this, [this] {
-        RunCommand([this] { EngineDesktop().SendSelectionToBack(); });
-    });
-    back->setObjectName("miContextSendToBack");
-    AddLayerMenu(pmContext_, "menuItemContextSetLayer", contextLayerItems_);
+    CreateToolsMenu();
+    CreateHelpMenu();
 }
 
 void TformFlarewave::CreatePopupMenu() {
@@ -434,92 +273,6 @@ void TformFlarewave::StartUp(const std::vector<std::string>& args) {
         NewDesktop();
 }
 
-void TformFlarewave::NewDesktop() { Document().NewDesktop(); }
-
-void TformFlarewave::UpdateCaption() {
-    std::string file = Document().CurrentFile();
-    setWindowTitle(file.empty() ? QString("Flarewave") : "Flarewave - " + Local(fw::NameOf(file)));
-}
-
-void TformFlarewave::OpenDesktop(const std::string& file) { Document().OpenDesktop(file); }
-
-void TformFlarewave::SaveDesktop(const std::string& file) { Document().SaveDesktop(file); }
-
-bool TformFlarewave::SaveCurrentDesktop() {
-    std::string file = Document().CurrentFile();
-    if (file.empty()) return SaveDesktopAs();
-    SaveDesktop(file);
-    return true;
-}
-
-bool TformFlarewave::SaveDesktopAs() {
-    QFileDialog dialog(this, "Save As", lastFolder_.isEmpty() ? QDir::currentPath() : lastFolder_,
-                       "Flarewave files (*.fwd)");
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix("fwd");
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-    QString file = dialog.selectedFiles().front();
-    lastFolder_ = QFileInfo(file).absolutePath();
-    SaveDesktop(file.toLocal8Bit().toStdString());
-    return true;
-}
-
-void TformFlarewave::OpenDesktopXml(const std::string& file) { Document().OpenDesktopXml(file); }
-
-void TformFlarewave::SaveDesktopXml(const std::string& file) { Document().SaveDesktopXml(file); }
-
-void TformFlarewave::miCutClick() {
-    if (settings_.Lock || EngineDesktop().Selection().empty()) return;
-    if (!Confirm({"Although the modules and connections could be recovered ",
-                  "using the clipboard, this may delete the scene data.", "All programs will also be saved.",
-                  "Are you sure?"}))
-        return;
-    fw::CutSelection(EngineDesktop(), *clipboard_, [this](fw::TModule& m) { DeleteModule(m); });
-}
-
-void TformFlarewave::miCopyClick() {
-    if (!settings_.Lock) fw::CopySelection(EngineDesktop(), *clipboard_);
-}
-
-void TformFlarewave::DragPastedModules() {
-    fw::TDesktop& desktop = EngineDesktop();
-    if (desktop.Selection().empty()) return;
-    // The pasted group follows the mouse, hidden, until the user drops it.
-    desktop.SetSelectionVisible(false);
-    desktop_->BeginModuleDrag(*desktop.Selection().front(), QPoint(0, 0));
-}
-
-void TformFlarewave::miPasteClick() {
-    if (settings_.Lock) return;
-    desktop_->DropPlaced(); // a group pasted before lands first
-    EngineDesktop().SelectAll(false);
-    fw::PasteFromClipboard(EngineDesktop(), *clipboard_, 0, 0);
-    DragPastedModules();
-}
-
-void TformFlarewave::miPasteArrayClick() {
-    if (settings_.Lock) return;
-    desktop_->DropPlaced();
-    int result = formPasteArray_->exec();
-    if (result == TformPasteArray::Cancel) return;
-    fw::PasteArray(EngineDesktop(), *clipboard_, formPasteArray_->Count(), formPasteArray_->Distance(),
-                   result == TformPasteArray::Horizontal ? fw::TPasteDirection::Horizontal
-                                                        : fw::TPasteDirection::Vertical);
-    DragPastedModules();
-}
-
-void TformFlarewave::ShowLayerClick(int layer) {
-    bool& shown = settings_.ShowLayer[static_cast<size_t>(layer)];
-    shown = !shown;
-    showLayerItems_[static_cast<size_t>(layer)]->setChecked(shown);
-    EngineDesktop().ApplyLayerVisibility();
-}
-
-void TformFlarewave::miAlwaysFinishFadesClick() {
-    settings_.AlwaysFinishFades = !settings_.AlwaysFinishFades;
-    miAlwaysFinishFades_->setChecked(settings_.AlwaysFinishFades);
-}
-
 void TformFlarewave::RunCommand(const std::function<void()>& command) {
     try {
         command();
@@ -549,27 +302,6 @@ void TformFlarewave::miModuleClick(int external, bool fromPopup) {
     desktop_->BeginModuleDrag(module, QPoint(0, 0));
 }
 
-void TformFlarewave::miPauseClick() {
-    Clock().TogglePause();
-    miPause_->setChecked(Clock().Paused());
-}
-
-void TformFlarewave::menuItemTraceClick() {
-    menuItemTrace_->setChecked(!menuItemTrace_->isChecked());
-    if (formTrace_) {
-        statusBar_->SetPanelText(0, "");
-        EngineDesktop().Trace = nullptr;
-        formTrace_->deleteLater();
-        formTrace_ = nullptr;
-    }
-    if (!menuItemTrace_->isChecked()) return;
-    formTrace_ = new TformTrace(
-        this, [this](const QString& text) { statusBar_->SetPanelText(0, text); },
-        [this] { QTimer::singleShot(0, this, [this] { RunCommand([this] { menuItemTraceClick(); }); }); });
-    EngineDesktop().Trace = formTrace_;
-    formTrace_->show();
-}
-
 bool TformFlarewave::Locked() const { return settings_.Lock; }
 
 void TformFlarewave::ShowPinStatus(const fw::TConnector* pin) {
@@ -580,17 +312,6 @@ void TformFlarewave::ShowPinStatus(const fw::TConnector* pin) {
     statusBar_->SetPanelText(3, Local(pin->Hint()));
     statusBar_->SetPanelText(4, Local(pin->Owner().Name()).trimmed());
     statusBar_->SetPanelText(2, QString::fromStdString(pin->StatusText()));
-}
-
-void TformFlarewave::OpenContextMenu(fw::TModule& module, const QPoint& globalPos) {
-    bool scenes = module.TakesPartInScenes();
-    miContextExclude_->setVisible(scenes);
-    miContextApplyToAll_->setVisible(scenes);
-    miContextExclude_->setChecked(module.ExcludeFromFadeTime);
-    for (QAction* item : contextLayerItems_) item->setChecked(false);
-    for (fw::TModule* selected : EngineDesktop().Selection())
-        contextLayerItems_[static_cast<size_t>(selected->Layer())]->setChecked(true);
-    pmContext_->popup(globalPos);
 }
 
 void TformFlarewave::OpenPopupMenu(const QPoint& globalPos) { pmPopup_->popup(globalPos); }
@@ -670,58 +391,6 @@ void TformFlarewave::ShowMessage(const std::string& caption, const std::string& 
 
 bool TformFlarewave::PickDlop(const std::vector<std::string>& dlops, std::string& chosen) {
     return formDLOP_ && formDLOP_->Pick(dlops, chosen);
-}
-
-void TformFlarewave::DeleteModule(fw::TModule& module) { Document().DeleteModule(module); }
-
-void TformFlarewave::miDeleteClick() {
-    if (settings_.Lock || EngineDesktop().Selection().empty()) return;
-    auto answer = QMessageBox::question(this, "Confirmation",
-                                        "This will permanently delete all selected modules.\r\n"
-                                        "All programs will also be saved.\r\n"
-                                        "Are you sure?");
-    if (answer != QMessageBox::Yes) return;
-    EngineDesktop().DeleteSelection([this](fw::TModule& m) { DeleteModule(m); });
-}
-
-void TformFlarewave::miSelectAllClick() {
-    if (!settings_.Lock) EngineDesktop().SelectAll(true);
-}
-
-void TformFlarewave::SetSelectionLayer(int layer) {
-    if (!settings_.Lock) EngineDesktop().SetSelectionLayer(layer);
-}
-
-void TformFlarewave::miContextSetModuleColorClick() {
-    QColorDialog dialog(this);
-    fw::TColor start = EngineDesktop().SelectionColor();
-    QColor face = palette().color(QPalette::Button);
-    dialog.setCustomColor(0, face);
-    dialog.setCurrentColor(start == fw::clBtnFace ? face : QColor(fw::RedOf(start), fw::GreenOf(start), fw::BlueOf(start)));
-    if (dialog.exec() != QDialog::Accepted) return;
-    QColor chosen = dialog.selectedColor();
-    EngineDesktop().SetSelectionColor(fw::Rgb(chosen.red(), chosen.green(), chosen.blue()));
-}
-
-void TformFlarewave::miStatusBarClick() {
-    settings_.StatusBar = !settings_.StatusBar;
-    miStatusBar_->setChecked(settings_.StatusBar);
-    statusBar_->setVisible(settings_.StatusBar);
-}
-
-void TformFlarewave::ApplyManagerWindow(QAction* item, QWidget* window, bool shown) {
-    item->setChecked(shown);
-    window->setVisible(shown);
-}
-
-void TformFlarewave::miProgramManagerClick() {
-    settings_.ProgramManager = !settings_.ProgramManager;
-    ApplyManagerWindow(miProgramManager_, formProgramManager_, settings_.ProgramManager);
-}
-
-void TformFlarewave::miSceneManagerClick() {
-    settings_.SceneManager = !settings_.SceneManager;
-    ApplyManagerWindow(miSceneManager_, formSceneManager_, settings_.SceneManager);
 }
 
 void TformFlarewave::changeEvent(QEvent* event) {

@@ -34,6 +34,7 @@ class TformDetails;
 class TClipboardPort;
 class TSceneQuestions;
 class QTimer;
+class QToolBar;
 
 class TformFlarewave : public QMainWindow,
                        public IDesktopHost,
@@ -92,6 +93,7 @@ public:
 
     // IDesktopHost
     bool Locked() const override;
+    bool ShowTooltips() const override;
     void ShowPinStatus(const fw::TConnector* pin) override;
     void OpenContextMenu(fw::TModule& module, const QPoint& globalPos) override;
     void OpenPopupMenu(const QPoint& globalPos) override;
@@ -107,10 +109,28 @@ public:
     // fw::IUserPrompts
     void ShowMessage(const std::string& caption, const std::string& text) override;
     bool PickDlop(const std::vector<std::string>& dlops, std::string& chosen) override;
+    void NewDesktop();
+    void miOpenClick();
+
+    // The View toggles: each flips its setting and applies it.
     void miStatusBarClick();
     void miProgramManagerClick();
     void miSceneManagerClick();
-    void NewDesktop();
+    void miToolBarClick();
+    void miPaintUnpoweredLinesClick();
+    void miPaintHighlightedLinesClick();
+    void miVisualiseDataFlowClick();
+    void miVisualiseShadesClick();
+    // One of the four value scales; the same one again shows no numbers.
+    void DisplayValuesClick(int scale);
+    // Always on top, and hints on the desktop.
+    void ApplyWindowSettings();
+    // "SCROLL" in status panel 1 while Scroll Lock is on.
+    void UpdateScrollIndicator();
+    // The Tools commands.
+    void miConfigurationClick();
+    void miLockClick();
+    void menuItemStresstestCursorpadClick();
 
     const fw::TCatalog& Catalog() const { return session_->Catalog(); }
     TDesktopView* Desktop() const { return desktop_; }
@@ -134,10 +154,18 @@ private:
     void Arm(int intervalMs) override;
 
     void PlaceWindows();
+    void ApplyLoadedSettings();
     void PlaceBeside(QWidget& window, const fw::TModule& module);
     void CreateMainMenu();
     void CreateFileMenu();
     void CreateEditMenu();
+    void CreateViewMenu();
+    void CreateLayerMenu();
+    void CreateToolsMenu();
+    void CreateHelpMenu();
+    void CreateToolBar();
+    // Lock hides the Edit, Layer and extension menus.
+    void ApplyLockToMenus();
     void CreateSceneShortcuts();
     // Asks with a Yes/No box captioned "Confirmation"; the lines are joined with CR LF.
     bool Confirm(std::initializer_list<const char*> lines);
@@ -164,6 +192,9 @@ private:
     TDesktopView* desktop_ = nullptr;
     TStatusPanels* statusBar_ = nullptr;
     QMenu* pmPopup_ = nullptr;
+    QToolBar* toolBar_ = nullptr;
+    QMenu* miEdit_ = nullptr;
+    QMenu* miLayer_ = nullptr;
     QMenu* miInput_ = nullptr;
     QMenu* miProcess_ = nullptr;
     QMenu* miOutput_ = nullptr;
@@ -177,6 +208,13 @@ private:
     QMenu* miPopupDLOP_ = nullptr;
     QMenu* miPopupLUA_ = nullptr;
     QAction* miStatusBar_ = nullptr;
+    QAction* miToolBar_ = nullptr;
+    QAction* miPaintUnpoweredLines_ = nullptr;
+    QAction* miPaintHighlightedLines_ = nullptr;
+    QAction* miVisualiseDataFlow_ = nullptr;
+    QAction* miVisualiseShades_ = nullptr;
+    std::vector<QAction*> miDisplayValues_; // 512, 256, 128, 100
+    QAction* miLock_ = nullptr;
     QAction* miProgramManager_ = nullptr;
     QAction* miSceneManager_ = nullptr;
     QAction* miPause_ = nullptr;

@@ -54,3 +54,6 @@ private:
     std::optional<TStroke> last_;      // the event seen last: its deliveries to the parents follow
     std::optional<TStroke> announced_; // a press forwarded at shortcut-override time
 };
+
+// Whether the keyboard's Scroll Lock is toggled on (false where the system cannot tell).
+bool ScrollLockOn();
