@@ -88,7 +88,11 @@ TformFlarewave::TformFlarewave(fw::TFlarewaveSettings& settings, const std::stri
     Clock().SetErrorReporter([this](const std::exception& error) { ShowException(error); });
     Clock().startTimer();
     qApp->installEventFilter(new TKeyForwarder(
-        [this](uint32_t key, int32_t keyData) { RunCommand([&] { EngineDesktop().ForwardKey(key, keyData); }); }, this));
+        [this](uint32_t key, int32_t keyData) {
+            UpdateScrollIndicator();
+            RunCommand([&] { EngineDesktop().ForwardKey(key, keyData); });
+        },
+        this));
 }
 
 TformFlarewave::~TformFlarewave() {
