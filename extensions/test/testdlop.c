@@ -33,11 +33,9 @@ FW_EXPORT void FW_CALL DLO_datain(int32_t channel, int32_t level) {
 
 FW_EXPORT void FW_CALL DLO_done(void) { tlog("done"); }
 
-#define CHECK_EXPORT(fn, type) \
-    _Static_assert(_Generic(&fn, type: 1, default: 0), #fn " does not match " #type)
-CHECK_EXPORT(DLO_init, DloInitFn);
-CHECK_EXPORT(DLO_getnch, DloGetnchFn);
-CHECK_EXPORT(DLO_getname, DloGetnameFn);
-CHECK_EXPORT(DLO_about, DloAboutFn);
-CHECK_EXPORT(DLO_datain, DloDatainFn);
-CHECK_EXPORT(DLO_done, DloDoneFn);
+TM_CHECK_EXPORT(DLO_init, DloInitFn);
+TM_CHECK_EXPORT(DLO_getnch, DloGetnchFn);
+TM_CHECK_EXPORT(DLO_getname, DloGetnameFn);
+TM_CHECK_EXPORT(DLO_about, DloAboutFn);
+TM_CHECK_EXPORT(DLO_datain, DloDatainFn);
+TM_CHECK_EXPORT(DLO_done, DloDoneFn);

@@ -120,4 +120,9 @@ FW_EXPORT void fwtest_reset(void) {
     if (tlog_text) tlog_text[0] = '\0';
 }
 
+/* Fails the build when an export drifts from the type the host calls it through; modules and
+   the DLOP alike. */
+#define TM_CHECK_EXPORT(fn, type) \
+    _Static_assert(_Generic(&fn, type: 1, default: 0), #fn " does not match " #type)
+
 #endif /* FWTEST_TESTLOG_H */

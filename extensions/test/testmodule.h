@@ -189,8 +189,4 @@ static inline void tm_log_action(const TestModule *m, int32_t input, int32_t out
 
 static inline void tm_finish(void) { tlog("finish"); }
 
-/* Fails the build when an export drifts from the type the host calls it through. */
-#define TM_CHECK_EXPORT(fn, type) \
-    _Static_assert(_Generic(&fn, type: 1, default: 0), #fn " does not match " #type)
-
 #endif /* FWTEST_TESTMODULE_H */

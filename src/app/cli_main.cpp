@@ -16,9 +16,11 @@
 #include "engine/app/errors.h"
 #include "engine/app/session.h"
 #include "engine/app/settings.h"
+#include "engine/app/utils.h"
 #include "engine/desktop/text_format.h"
 #include "engine/desktop/xml_format.h"
 #include "platform/files.h"
+#include "platform/registry.h"
 
 namespace {
 
@@ -26,13 +28,17 @@ using Clock = std::chrono::steady_clock;
 
 int Usage() {
     std::cerr << "usage: flarewave-cli catalog\n"
-                 "       flarewave-cli run FILE [--passes N]\n"
+                 "       flarewave-cli run FILE [--passes N] [--default-settings]\n"
                  "       flarewave-cli convert IN OUT\n"
                  "  catalog   list the extensions found beside this program, the menus they make\n"
                  "            and every file that was left out, with the reason\n"
                  "  run       open a desktop (.fwd, or desktop XML) and run its processing passes\n"
-                 "            at the processing interval, N of them or until interrupted\n"
-                 "  convert   rewrite a desktop between the text form and XML (OUT ending in .xml)\n";
+                 "            at the processing interval, N of them or until interrupted. The\n"
+                 "            intervals and options are the user's settings, as the window keeps\n"
+                 "            them (read, never written); --default-settings runs on the defaults\n"
+                 "  convert   rewrite a desktop between the text form and XML (OUT ending in .xml)\n"
+                 "The settings live in $FLAREWAVE_CONFIG_DIR, else $XDG_CONFIG_HOME/Flarewave, else\n"
+                 "~/.config/Flarewave (registry.reg).\n";
     return 2;
 }
 
@@ -95,25 +101,34 @@ int RunCatalog() {
     return 0;
 }
 
-// A desktop opened with the catalog of the tool's own folder. The user's settings are neither
-// read nor written: the tool runs on the defaults.
+// The user's settings, read and never written, or the defaults.
+fw::TFlarewaveSettings MakeSettings(bool userSettings) {
+    if (!userSettings) return fw::TFlarewaveSettings(fw::TFlarewaveSettings::NoRegistry{});
+    return fw::TFlarewaveSettings(fw::RegistryStore(), fw::TFlarewaveSettings::ReadOnly{});
+}
+
+// A desktop opened with the catalog of the tool's own folder.
 struct TOpenedShow {
-    explicit TOpenedShow(const std::string& file)
-        : session(settings, fw::ExecutableFolder(), {console, console, nullptr, &console}) {
+    TOpenedShow(const std::string& file, bool userSettings)
+        : settings(MakeSettings(userSettings)),
+          session(settings, fw::ExecutableFolder(), {console, console, nullptr, &console}) {
         if (!fw::FileExists(file)) throw fw::Exception("Cannot open file \"" + file + "\".");
         session.Catalog().Discover();
         session.Document().OpenAny(file);
     }
-    fw::TFlarewaveSettings settings{fw::TFlarewaveSettings::NoRegistry{}};
+    fw::TFlarewaveSettings settings;
     TConsoleHost console;
     fw::TSession session;
 };
 
-int RunDesktop(const std::string& file, long passes) {
-    TOpenedShow show(file);
+int RunDesktop(const std::string& file, long passes, bool userSettings) {
+    TOpenedShow show(file, userSettings);
     TConsoleHost& console = show.console;
     fw::TSession& session = show.session;
     if (console.failed) return 1;
+    const fw::TFlarewaveSettings& settings = show.settings;
+    std::cerr << "settings: " << (settings.FromStore() ? fw::RegistryStore().Location() : std::string("defaults"))
+              << '\n';
 
     long done = 0;
     session.Ticks().SetPass([&] {
@@ -139,7 +154,8 @@ int RunDesktop(const std::string& file, long passes) {
         }
     }
     session.Clock().stopTimer(); // runs a tick the thread hands over meanwhile
-    std::cerr << done << " passes over " << session.Desktop().Modules().size() << " modules\n";
+    std::cerr << done << " passes over " << session.Desktop().Modules().size() << " modules, " << settings.Interval
+              << " ms apart\n";
     // Where the show stands, for whoever drives the tool from a script.
     fw::TDocument& document = session.Document();
     const fw::TSceneManager& scenes = document.Scenes();
@@ -154,7 +170,7 @@ int RunDesktop(const std::string& file, long passes) {
 }
 
 int RunConvert(const std::string& in, const std::string& out) {
-    TOpenedShow show(in);
+    TOpenedShow show(in, false);
     if (show.console.failed) return 1;
     bool xml = out.size() >= 4 && out.compare(out.size() - 4, 4, ".xml") == 0;
     if (xml)
@@ -162,6 +178,25 @@ int RunConvert(const std::string& in, const std::string& out) {
     else
         fw::SaveToFile(show.session.Desktop(), out);
     return show.console.failed ? 1 : 0;
+}
+
+// run FILE, then the options in any order.
+int RunCommand(int argc, char** argv) {
+    long passes = -1;
+    bool userSettings = true;
+    for (int i = 3; i < argc; ++i) {
+        std::string option = argv[i];
+        if (option == "--default-settings") {
+            userSettings = false;
+        } else if (option == "--passes" && i + 1 < argc) {
+            std::optional<long> n = fw::ReadDecimal<long>(argv[++i]);
+            if (!n || *n < 0) return Usage();
+            passes = *n;
+        } else {
+            return Usage();
+        }
+    }
+    return RunDesktop(argv[2], passes, userSettings);
 }
 
 } // namespace
@@ -172,16 +207,7 @@ int main(int argc, char** argv) {
     try {
         if (command == "catalog" && argc == 2) return RunCatalog();
         if (command == "convert" && argc == 4) return RunConvert(argv[2], argv[3]);
-        if (command == "run" && (argc == 3 || argc == 5)) {
-            long passes = -1;
-            if (argc == 5) {
-                if (std::string(argv[3]) != "--passes") return Usage();
-                char* end = nullptr;
-                passes = std::strtol(argv[4], &end, 10);
-                if (!end || *end || passes < 0) return Usage();
-            }
-            return RunDesktop(argv[2], passes);
-        }
+        if (command == "run" && argc >= 3) return RunCommand(argc, argv);
     } catch (const std::exception& e) {
         std::cerr << "flarewave-cli: " << e.what() << '\n';
         return 1;

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <filesystem>
@@ -18,6 +19,12 @@ struct Result {
     int status;
     std::string output;
 };
+
+// The tool reads the user's settings: unless a test names a store, every run gets an empty one,
+// so the user's own cannot change what the tests see.
+const bool noUserSettings = [] {
+    return ::setenv("FLAREWAVE_CONFIG_DIR", (fs::temp_directory_path() / "fw-cli-no-settings").c_str(), 1) == 0;
+}();
 
 Result RunCli(const std::string& command) {
     Result result{-1, ""};

@@ -233,23 +233,6 @@ TEST_F(ModuleLineTest, TitleProblemRefusesWhatTheFileCannotKeep) {
     }
 }
 
-TEST_F(ModuleLineTest, TextToIntReadsDecimalIntegersOnly) {
-    struct Case {
-        const char* text;
-        bool ok;
-        int value;
-    } cases[] = {
-        {"0", true, 0}, {"-12", true, -12}, {"+7", true, 7}, {"2147483647", true, 2147483647},
-        {"-2147483648", true, -2147483647 - 1}, {"2147483648", false}, {"99999999999999999999", false},
-        {"", false}, {"-", false}, {" 1", false}, {"1 ", false}, {"0x10", false}, {"1.5", false},
-    };
-    for (const Case& c : cases) {
-        int value = 12345;
-        EXPECT_EQ(fw::TextToInt(c.text, value), c.ok) << c.text;
-        EXPECT_EQ(value, c.ok ? c.value : 12345) << c.text;
-    }
-}
-
 // ---- compatibility mapping, over a program folder that has the replacement files
 
 // A module kind whose instances keep the text their open got, for the Lua and DLOP entries.

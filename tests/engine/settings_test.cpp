@@ -206,6 +206,34 @@ TEST(Settings, LegacyValuesAreConvertedOnceAndRemoved) {
     }
 }
 
+TEST(Settings, ReadOnlyTakesTheStoreAsTheWindowWouldAndChangesNothing) {
+    TempFolder temp;
+    RegistryStore store(temp.Path());
+    Seed(store, {{"Interval", 20}, {"DisplayDMXValues", 1}, {"ShowHiddenModules", 1}, {"Lock", 1}});
+    std::string before = ReadText(store.Location());
+    {
+        TFlarewaveSettings settings(store, TFlarewaveSettings::ReadOnly{});
+        EXPECT_TRUE(settings.FromStore());
+        EXPECT_EQ(settings.Interval, 20);
+        EXPECT_TRUE(settings.Lock);
+        EXPECT_EQ(settings.DisplayValues, 256);
+        EXPECT_TRUE(settings.ShowLayer[1]);
+        settings.Interval = 99; // must not reach the store
+        settings.SaveToRegistry();
+    }
+    EXPECT_EQ(ReadText(store.Location()), before);
+    EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(temp.Path()), {}),
+              std::vector<fs::path>{store.Location()});
+
+    TempFolder empty;
+    {
+        TFlarewaveSettings none(RegistryStore(empty.Path()), TFlarewaveSettings::ReadOnly{});
+        EXPECT_FALSE(none.FromStore());
+        EXPECT_EQ(FieldValues(none), Defaults);
+    }
+    EXPECT_TRUE(fs::is_empty(empty.Path())) << "no store is made either";
+}
+
 #ifndef _WIN32
 
 void WriteRegistryFile(const RegistryStore& store, const std::string& values) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -163,6 +164,23 @@ TEST(StrToBufferTest, CopiesAtMostMaxLengthAndTerminates) {
 TEST(BoolToFlagTest, TrueIsOneFalseIsEmpty) {
     EXPECT_EQ(BoolToFlag(true), "1");
     EXPECT_EQ(BoolToFlag(false), "");
+}
+
+TEST(ReadDecimalTest, ReadsASignAndDigitsAndNothingElseInTheRangeOfTheType) {
+    struct Case {
+        const char* text;
+        std::optional<int> value;
+    } cases[] = {
+        {"0", 0}, {"-12", -12}, {"+7", 7}, {"007", 7}, {"-0", 0}, {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1}, {"2147483648", {}}, {"99999999999999999999", {}},
+        {"", {}}, {"-", {}}, {"+", {}}, {"+-5", {}}, {"-+5", {}}, {"--5", {}}, {" 1", {}}, {"1 ", {}},
+        {"0x10", {}}, {"1.5", {}}, {"1e3", {}}, {"12abc", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ReadDecimal<int>(c.text), c.value) << c.text;
+    // Ids are read as 64-bit numbers; the int16 case shows the range follows the type.
+    EXPECT_EQ(ReadDecimal<long long>("99999999999"), 99999999999LL);
+    EXPECT_EQ(ReadDecimal<int16_t>("32768"), std::nullopt);
+    EXPECT_EQ(ReadDecimal<uint32_t>("-1"), std::nullopt);
 }
 
 // ---- Millisecond clock ----

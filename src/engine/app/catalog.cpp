@@ -49,6 +49,11 @@ const TExternal* TCatalog::FindExternal(const std::string& fileName) const {
     return nullptr;
 }
 
+std::string MissingExtensionMessage(const std::string& fileName) {
+    return "This desktop depends on the \"" + fileName + "\" extension. Please\r\n"
+           "make sure it is available, restart the program and try again.";
+}
+
 bool TCatalog::Append(const std::string& path, ExternalKind kind, std::unique_ptr<DynamicLibrary> library) {
     if (count_ == Capacity) {
         ++overflow_;

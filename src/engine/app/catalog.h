@@ -104,4 +104,7 @@ private:
     std::vector<TSkippedFile> skipped_;
 };
 
+// What the user is told when a desktop names an extension the catalog does not hold.
+std::string MissingExtensionMessage(const std::string& fileName);
+
 } // namespace fw

@@ -55,8 +55,14 @@ std::string Describe(const TFlarewaveSettings::FieldRef& ref) {
 
 TFlarewaveSettings::TFlarewaveSettings() : TFlarewaveSettings(RegistryStore()) {}
 
-TFlarewaveSettings::TFlarewaveSettings(RegistryStore store) : store_(std::move(store)) {
-    // The program must start whatever the store holds.
+TFlarewaveSettings::TFlarewaveSettings(RegistryStore store) : store_(std::move(store)) { LoadOrWarn(); }
+
+TFlarewaveSettings::TFlarewaveSettings(RegistryStore store, ReadOnly) : store_(std::move(store)), readOnly_(true) {
+    LoadOrWarn();
+}
+
+// The program must start whatever the store holds.
+void TFlarewaveSettings::LoadOrWarn() {
     try {
         LoadFromRegistry();
     } catch (const std::exception& e) {
@@ -135,11 +141,15 @@ void TFlarewaveSettings::LoadFromRegistry() {
             break;
         }
     }
-    key.reset();
+    fromStore_ = true;
     ClampInterval("Interval", Interval);
     ClampInterval("IntervalGraphics", IntervalGraphics);
 
-    key = store_->Open(RegistryKeyPath, RegistryAccess::QuerySet);
+    // Read-only, the legacy values come from the key just read and none is deleted.
+    if (!readOnly_) {
+        key.reset();
+        key = store_->Open(RegistryKeyPath, RegistryAccess::QuerySet);
+    }
     if (key) ConvertLegacyValues(*key);
 }
 
@@ -156,9 +166,10 @@ void TFlarewaveSettings::ClampInterval(const char* name, int32_t& interval) {
 // Values of older versions: each is converted once, only when its deletion succeeded, so a
 // value that cannot be deleted is tried again at the next start.
 void TFlarewaveSettings::ConvertLegacyValues(RegistryKey& key) {
-    auto take = [&key](const char* name) -> std::optional<RegistryDword> {
+    auto take = [this, &key](const char* name) -> std::optional<RegistryDword> {
         RegistryDword read = key.ReadDword(name);
-        if (read.status == RegistryDword::Status::Missing || !key.DeleteValue(name)) return std::nullopt;
+        if (read.status == RegistryDword::Status::Missing || (!readOnly_ && !key.DeleteValue(name)))
+            return std::nullopt;
         return read;
     };
     auto isTrue = [](const std::optional<RegistryDword>& read) {
@@ -173,7 +184,7 @@ void TFlarewaveSettings::ConvertLegacyValues(RegistryKey& key) {
 }
 
 void TFlarewaveSettings::SaveToRegistry() {
-    if (!store_) return;
+    if (!store_ || readOnly_) return;
     std::unique_ptr<RegistryKey> key = store_->Open(RegistryKeyPath, RegistryAccess::WriteCreate);
     for (const Field& field : Fields()) key->WriteDword(field.name, ToDword(field.ref));
     key->Flush();

@@ -23,13 +23,17 @@ public:
 
     // Tag for an object that keeps its defaults and never touches a store.
     struct NoRegistry {};
+    // Tag for an object that reads the store and never writes it, for a tool that runs beside
+    // the window: legacy values count as the window's next start converts them, and stay.
+    struct ReadOnly {};
 
     // The defaults, then the current user's store.
     TFlarewaveSettings();
     // The defaults, then the given store.
     explicit TFlarewaveSettings(RegistryStore store);
+    TFlarewaveSettings(RegistryStore store, ReadOnly);
     explicit TFlarewaveSettings(NoRegistry);
-    // Saves to the store; a failure is reported on stderr.
+    // Saves to the store, unless read-only; a failure is reported on stderr.
     ~TFlarewaveSettings();
     TFlarewaveSettings(const TFlarewaveSettings&) = delete;
     TFlarewaveSettings& operator=(const TFlarewaveSettings&) = delete;
@@ -38,11 +42,13 @@ public:
     // interval outside MinInterval..MaxInterval is brought to the nearer end and reported.
     // Throws std::runtime_error when the store cannot be read at all.
     void LoadFromRegistry();
-    // Throws std::runtime_error when the store cannot be written.
+    // Throws std::runtime_error when the store cannot be written. Does nothing when read-only.
     void SaveToRegistry();
 
     // What loading reported, also written to stderr.
     const std::vector<std::string>& Warnings() const { return warnings_; }
+    // The store held the key and it was read.
+    bool FromStore() const { return fromStore_; }
 
     // Every stored field under its registry value name, in storage order (the layers last).
     using FieldRef = std::variant<int32_t*, int16_t*, bool*>;
@@ -79,11 +85,14 @@ public:
                                            false, false, false, false, false};
 
 private:
+    void LoadOrWarn();
     void ConvertLegacyValues(RegistryKey& key);
     void ClampInterval(const char* name, int32_t& interval);
     void Warn(std::string message);
 
     std::optional<RegistryStore> store_;
+    bool readOnly_ = false;
+    bool fromStore_ = false;
     std::vector<std::string> warnings_;
 };
 

@@ -2,8 +2,12 @@
 // Value arrays, text splitting, bounded copies and the millisecond clock.
 
 #include <array>
+#include <charconv>
+#include <concepts>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <flarewave/module.h>
@@ -52,6 +56,21 @@ int StrToBuffer(const std::string& source, char* buffer, int maxLength);
 
 // "1" for true, "" for false.
 std::string BoolToFlag(bool value);
+
+// A number of the stored formats (desktop lines, XML, program files, ids): an optional sign,
+// then decimal digits and nothing else, in the range of T. Blanks count as anything else:
+// a reader that allows them trims first. Nothing when the text is no such number.
+template <std::integral T> std::optional<T> ReadDecimal(std::string_view text) {
+    if (!text.empty() && text.front() == '+') { // from_chars takes "-" but not "+"
+        text.remove_prefix(1);
+        if (!text.empty() && text.front() == '-') return std::nullopt;
+    }
+    T value{};
+    const char* end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop != end) return std::nullopt;
+    return value;
+}
 
 // Reads the counter frequency that GetMilliseconds and the trace use.
 void QueryClockFrequency();

@@ -1,15 +1,16 @@
 #include "engine/desktop/desktop.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <unordered_set>
 
 #include "engine/app/errors.h"
 #include "engine/app/settings.h"
+#include "engine/app/utils.h"
 
 namespace fw {
 namespace {
@@ -103,11 +104,11 @@ std::string TDesktop::NewModuleId() const {
 TModule* TDesktop::FindModuleById(const std::string& id, const std::map<long long, std::string>* translation) const {
     std::string wanted = id;
     if (translation) {
-        // Only a whole decimal number was recorded as an old id; anything else is looked up as it stands.
-        long long number = 0;
-        auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), number);
-        if (error == std::errc() && end == id.data() + id.size() && !id.empty()) {
-            auto it = translation->find(number);
+        // Only a whole decimal number was recorded as an old id; anything else, a number with a
+        // "+" included, is looked up as it stands.
+        std::optional<long long> number = id.starts_with('+') ? std::nullopt : ReadDecimal<long long>(id);
+        if (number) {
+            auto it = translation->find(*number);
             if (it != translation->end()) wanted = it->second;
         }
     }

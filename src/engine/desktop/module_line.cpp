@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -50,10 +51,7 @@ std::string Keep(const std::string& text, const char* separators) {
     return kept;
 }
 
-int NumberOr(const std::string& text, int fallback) {
-    int value = 0;
-    return TextToInt(text, value) ? value : fallback;
-}
+int NumberOr(const std::string& text, int fallback) { return ReadDecimal<int>(text).value_or(fallback); }
 
 // A stored place plus the paste offset, kept inside the range of a coordinate.
 int Offset(int position, int delta) {
@@ -63,15 +61,10 @@ int Offset(int position, int delta) {
 
 // Only RGB values and the face colour are colours a panel can show.
 TColor ReadColor(const std::string& text) {
-    int value = 0;
-    if (!TextToInt(text, value)) return clBtnFace;
-    auto color = static_cast<TColor>(value);
+    std::optional<int> value = ReadDecimal<int>(text);
+    if (!value) return clBtnFace;
+    auto color = static_cast<TColor>(*value);
     return color <= 0xFFFFFF || color == clBtnFace ? color : clBtnFace;
-}
-
-std::string DependencyMessage(const std::string& fileName) {
-    return "This desktop depends on the \"" + fileName + "\" extension. Please\r\n"
-           "make sure it is available, restart the program and try again.";
 }
 
 // proc_script.dll ran a Lua file named in its settings; that file is now a Lua plug-in of its own.
@@ -127,23 +120,6 @@ std::string TrimBlanks(const std::string& text) {
     return text.substr(first, last - first);
 }
 
-bool TextToInt(const std::string& text, int& value) {
-    size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-    if (i == text.size()) return false;
-    int64_t number = 0;
-    for (; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9') return false;
-        number = number * 10 + (text[i] - '0');
-        if (number > int64_t{std::numeric_limits<int>::max()} + 1) return false;
-    }
-    if (negative) number = -number;
-    if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max()) return false;
-    value = static_cast<int>(number);
-    return true;
-}
-
 TColor ColorToRgb(TColor color) { return color == clBtnFace ? BtnFaceRgb : color & 0xFFFFFF; }
 
 std::string ModuleToLine(const TModule& module, bool withId, std::string* loss) {
@@ -177,7 +153,7 @@ TModule& ReadModuleLine(const std::string& line, TDesktop& desktop, bool visible
     TLineFields f = CutLine(line);
     const std::string& stored = f.File;
     std::string file = MappedFile(stored, f.Settings, desktop);
-    if (!desktop.Host().Catalog.FindExternal(file)) throw Exception(DependencyMessage(file));
+    if (!desktop.Host().Catalog.FindExternal(file)) throw Exception(MissingExtensionMessage(file));
 
     // Ids are unique on a desktop: a repeated one (a damaged file) gets a fresh id.
     std::string id = f.Id;

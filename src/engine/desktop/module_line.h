@@ -40,10 +40,8 @@ TModule& ReadModuleLine(const std::string& line, TDesktop& desktop, bool visible
 // Blanks at the ends are not kept either: the rename command trims its answer first.
 std::string TitleProblem(const std::string& title);
 
-// Numbers and texts as the line and the text file read them: a decimal integer with an
-// optional sign that fits an int (false for anything else, the empty text included), and a
-// text without the spaces and control characters at its ends.
-bool TextToInt(const std::string& text, int& value);
+// A text without the spaces and control characters at its ends, as the line reads its fields.
+// Numbers are read with ReadDecimal (engine/app/utils.h), untrimmed.
 std::string TrimBlanks(const std::string& text);
 
 } // namespace fw

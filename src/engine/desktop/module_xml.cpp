@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <climits>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -12,6 +12,7 @@
 #endif
 
 #include "engine/app/errors.h"
+#include "engine/app/utils.h"
 #include "engine/desktop/desktop.h"
 #include "engine/desktop/module_line.h"
 #include "engine/module/module.h"
@@ -19,28 +20,8 @@
 namespace fw {
 namespace {
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-std::string Trim(const std::string& text) {
-    size_t first = 0, last = text.size();
-    while (first < last && IsBlank(text[first])) ++first;
-    while (last > first && IsBlank(text[last - 1])) --last;
-    return text.substr(first, last - first);
-}
-
-template <typename T> bool ParseWhole(const std::string& text, T& value) {
-    std::string t = Trim(text);
-    const char* begin = t.data();
-    const char* end = t.data() + t.size();
-    if (begin != end && *begin == '+' && ++begin != end && *begin == '-') return false;
-    auto [stop, error] = std::from_chars(begin, end, value);
-    return error == std::errc() && stop == end;
-}
-
-int StrToIntDef(const std::string& text, int fallback) {
-    int value = 0;
-    return ParseWhole(text, value) ? value : fallback;
-}
+// XML readers allow blanks around a number.
+int StrToIntDef(const std::string& text, int fallback) { return ReadDecimal<int>(TrimBlanks(text)).value_or(fallback); }
 
 int HexByte(const std::string& text, size_t pos) {
     if (pos >= text.size()) return 0;
@@ -161,12 +142,12 @@ std::string NormalizeText(const std::string& text) {
     size_t start = 0;
     for (;;) {
         size_t end = text.find('\n', start);
-        joined += Trim(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        joined += TrimBlanks(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
         joined += "\r\n";
         if (end == std::string::npos) break;
         start = end + 1;
     }
-    return Trim(joined);
+    return TrimBlanks(joined);
 }
 
 std::string OutputToXml(const TOutput& output) {
@@ -233,9 +214,10 @@ TModule& ReadModuleElement(const pugi::xml_node& element, TDesktop& desktop, boo
     std::string oldId = id;
     if (id.empty() || translation || desktop.FindModuleById(id)) id = desktop.NewModuleId();
     TModule& module = desktop.AddModule(Shift(top, dy), visible, id, fileName, Shift(left, dx));
-    long long oldNumber = 0;
     // An old id that is no integer is not recorded: under 0 it would redirect links to id "0".
-    if (translation && ParseWhole(oldId, oldNumber)) translation->emplace(oldNumber, id);
+    if (translation)
+        if (std::optional<long long> oldNumber = ReadDecimal<long long>(TrimBlanks(oldId)))
+            translation->emplace(*oldNumber, id);
 
     module.SetSelected(selected);
     module.ExcludeFromFadeTime = !fadetime;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 #include "engine/app/errors.h"
@@ -28,10 +29,7 @@ void Corrupt(const TDesktop& desktop, const char* what) {
     Tell(desktop, "Error", std::string("Corrupt file: ") + what);
 }
 
-int NumberOrZero(const std::string& text) {
-    int value = 0;
-    return TextToInt(text, value) ? value : 0;
-}
+int NumberOrZero(const std::string& text) { return ReadDecimal<int>(text).value_or(0); }
 
 std::string LossWarning(const std::vector<std::string>& losses) {
     std::string text = "The desktop was saved, but its text form cannot keep these modules as they are:\r\n";
@@ -133,15 +131,14 @@ void LoadFromText(TDesktop& desktop, const std::string& text) {
             std::string rest = line;
             std::string targetText = NextToken(rest, '|');
             std::string inputText = NextToken(rest, '|');
-            int target = 0, input = 0;
-            if (!TextToInt(targetText, target) || !TextToInt(inputText, input))
-                return Corrupt(desktop, "invalid module output link specification!");
+            std::optional<int> target = ReadDecimal<int>(targetText), input = ReadDecimal<int>(inputText);
+            if (!target || !input) return Corrupt(desktop, "invalid module output link specification!");
             if (module->OutputCount() < k)
                 return Corrupt(desktop, "the module contains specifications for more output links than exist in the module!");
-            if (target < 0 || static_cast<size_t>(target) >= read.size()) continue;
-            TModule& to = *read[static_cast<size_t>(target)];
+            if (*target < 0 || static_cast<size_t>(*target) >= read.size()) continue;
+            TModule& to = *read[static_cast<size_t>(*target)];
             // Taken as stored, without the cycle check; a second link into one input wins.
-            if (input >= 1 && input <= to.InputCount()) module->Output(static_cast<int>(k)).Connect(&to, input);
+            if (*input >= 1 && *input <= to.InputCount()) module->Output(static_cast<int>(k)).Connect(&to, *input);
         }
         ++pos;
     }

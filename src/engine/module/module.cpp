@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/app/catalog.h"
 #include "engine/app/errors.h"
 #include "engine/app/requests.h"
 #include "engine/app/settings.h"
@@ -10,11 +11,6 @@
 
 namespace fw {
 namespace {
-
-std::string DependencyMessage(const std::string& fileName) {
-    return "This desktop depends on the \"" + fileName + "\" extension. Please\r\n"
-           "make sure it is available, restart the program and try again.";
-}
 
 // The names of a pin row, "a|b|c|", one per pin; missing names give empty hints.
 std::vector<std::string> PinNames(const char* names, int count) {
@@ -59,7 +55,7 @@ TModule::TModule(TDesktop& desktop, std::string id, std::string fileName)
 
 TModule& TModule::Create(TDesktop& desktop, const std::string& id, const std::string& fileName) {
     const TExternal* entry = desktop.Host().Catalog.FindExternal(fileName);
-    if (!entry) throw Exception(DependencyMessage(fileName));
+    if (!entry) throw Exception(MissingExtensionMessage(fileName));
     std::unique_ptr<TModule> module(new TModule(desktop, id, fileName));
     module->Build(*entry);
     return desktop.AppendModule(std::move(module));

@@ -1,10 +1,10 @@
 #include "engine/scenes/program_files.h"
 
 #include <algorithm>
-#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 
 #include "engine/app/errors.h"
@@ -53,22 +53,11 @@ std::string ProgramIndexFileName(const std::string& desktopFile) {
     return std::filesystem::path(desktopFile).replace_extension("fwp").string();
 }
 
-int32_t IntOrDefault(const std::string& text, int32_t fallback) {
-    const char* first = text.data();
-    const char* last = first + text.size();
-    bool plus = first != last && *first == '+'; // from_chars takes "-" but not "+"
-    if (plus) ++first;
-    if (first == last || (plus && *first == '-')) return fallback;
-    int32_t value = 0;
-    auto [end, ec] = std::from_chars(first, last, value);
-    return ec == std::errc() && end == last ? value : fallback;
-}
-
 std::string CanonicalProgramNumber(const std::string& text) {
     if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return "";
-    int32_t value = IntOrDefault(text, -1);
-    return value < 0 ? "" : std::to_string(value);
+    std::optional<int32_t> value = ReadDecimal<int32_t>(text);
+    return value ? std::to_string(*value) : "";
 }
 
 std::string CleanName(std::string name) {
@@ -80,7 +69,7 @@ TProgramHeader ParseProgramHeader(const std::string& line) {
     std::string rest = line;
     TProgramHeader header;
     header.Name = NextToken(rest, '|');
-    header.FadeTime = IntOrDefault(NextToken(rest, '|'), 0);
+    header.FadeTime = ReadDecimal<int32_t>(NextToken(rest, '|')).value_or(0);
     return header;
 }
 
@@ -103,8 +92,8 @@ TProgramContent ParseProgram(const std::vector<std::string>& lines) {
         std::string rest = lines[i++];
         TScene scene;
         scene.Name = NextToken(rest, '|');
-        scene.FadeTime = IntOrDefault(NextToken(rest, '|'), 0);
-        scene.AdvanceTime = IntOrDefault(NextToken(rest, '|'), -1);
+        scene.FadeTime = ReadDecimal<int32_t>(NextToken(rest, '|')).value_or(0);
+        scene.AdvanceTime = ReadDecimal<int32_t>(NextToken(rest, '|')).value_or(-1);
         for (; i < lines.size() && !lines[i].empty(); ++i) {
             std::string entry = lines[i];
             scene.ModuleIds.push_back(NextToken(entry, '|'));

@@ -28,8 +28,6 @@ void CopyFileAtomically(const std::string& from, const std::string& to);
 std::string ProgramFileName(const std::string& desktopFile, const std::string& number);
 std::string ProgramIndexFileName(const std::string& desktopFile);
 
-// A signed decimal number in the 32-bit range, else fallback.
-int32_t IntOrDefault(const std::string& text, int32_t fallback);
 // A program number of the index: decimal digits in the 32-bit range. Gives it without leading
 // zeros (so "007" and "7" are one program), or "" when the text is none.
 std::string CanonicalProgramNumber(const std::string& text);
