@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ g++-multilib pkg-config qt6-base-dev libgl-dev
-          libluajit-5.1-dev libpugixml-dev libgtest-dev libgmock-dev libbenchmark-dev
+          libluajit-5.1-dev libpugixml-dev liblo-dev libasound2-dev libsndfile1-dev libgtest-dev libgmock-dev libbenchmark-dev
           xvfb xauth xdotool x11-utils imagemagick python3 tesseract-ocr clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,172 @@
+// What the device modules' settings views share: the host's widget for the window show()
+// receives, and the level displays. Built only with the program's Qt.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "device_module.h"
+
+namespace fwdev {
+
+// The details window's client area, or null when the window is none of this process's widgets.
+inline QWidget* HostArea(void* window) { return QWidget::find(reinterpret_cast<WId>(window)); }
+
+// Calls refresh every 40 ms for as long as owner lives: the display follows the pass's levels.
+inline void Every40ms(QWidget* owner, std::function<void()> refresh) {
+    auto* timer = new QTimer(owner);
+    QObject::connect(timer, &QTimer::timeout, owner, std::move(refresh));
+    timer->start(40);
+}
+
+// Bars of levels 0..5119, side by side (upright) or one under another, with a caption and the
+// number on the chosen scale beneath each one.
+class BarsWidget : public QWidget {
+public:
+    BarsWidget(QWidget* parent, bool upright, int count) : QWidget(parent), upright_(upright) {
+        levels_.assign(static_cast<size_t>(count), 0);
+        peaks_.assign(static_cast<size_t>(count), 0);
+        names_.resize(static_cast<size_t>(count));
+        if (upright) setMinimumSize(std::max(240, count * 56), 220);
+        else setMinimumSize(320, count * 28 + 8);
+    }
+    void SetNames(std::vector<QString> names) {
+        names.resize(levels_.size());
+        if (names == names_) return;
+        names_ = std::move(names);
+        Changed();
+    }
+    void SetScale(Scale scale) {
+        scale_ = scale;
+        Changed();
+    }
+    void SetPeaks(bool on) {
+        showPeaks_ = on;
+        update();
+    }
+    // Levels in display order; peaks fall back slowly when shown.
+    void SetLevels(const std::vector<int>& levels) {
+        bool changed = false;
+        for (size_t i = 0; i < levels_.size() && i < levels.size(); ++i) {
+            int peak = std::max(levels[i], peaks_[i] - Full / 50);
+            changed = changed || levels_[i] != levels[i] || peaks_[i] != peak;
+            levels_[i] = levels[i];
+            peaks_[i] = peak;
+        }
+        if (changed) Changed();
+    }
+    int Count() const { return static_cast<int>(levels_.size()); }
+    void SetCount(int count) {
+        levels_.assign(static_cast<size_t>(count), 0);
+        peaks_.assign(static_cast<size_t>(count), 0);
+        names_.resize(static_cast<size_t>(count));
+        Changed();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(24, 24, 28));
+        QFont small = font();
+        small.setPointSize(8);
+        p.setFont(small);
+        const int text = QFontMetrics(small).height();
+        const int n = static_cast<int>(levels_.size());
+        for (int i = 0; i < n; ++i) {
+            QRect cell = upright_ ? QRect(i * width() / n, 0, width() / n, height())
+                                  : QRect(0, 4 + i * (height() - 8) / n, width(), (height() - 8) / n);
+            QRect track = upright_ ? cell.adjusted(8, 6, -8, -2 * text - 8) : cell.adjusted(96, 4, -56, -4);
+            p.fillRect(track, QColor(48, 48, 56));
+            double f = std::clamp(levels_[static_cast<size_t>(i)], 0, Full) / double(Full);
+            double pk = std::clamp(peaks_[static_cast<size_t>(i)], 0, Full) / double(Full);
+            QRect lit = upright_ ? QRect(track.left(), track.bottom() - int(track.height() * f) + 1, track.width(),
+                                         int(track.height() * f))
+                                 : QRect(track.left(), track.top(), int(track.width() * f), track.height());
+            p.fillRect(lit, Colour(f));
+            if (showPeaks_ && pk > 0) {
+                p.setPen(QColor(255, 255, 255));
+                if (upright_) {
+                    int y = track.bottom() - int(track.height() * pk);
+                    p.drawLine(track.left(), y, track.right(), y);
+                } else {
+                    int x = track.left() + int(track.width() * pk);
+                    p.drawLine(x, track.top(), x, track.bottom());
+                }
+            }
+            p.setPen(QColor(220, 220, 220));
+            QString number = QString::number(ScaledLevel(levels_[static_cast<size_t>(i)], scale_)) + ScaleSuffix(scale_);
+            if (upright_) {
+                QRect below(cell.left(), track.bottom() + 4, cell.width(), text);
+                p.drawText(below, Qt::AlignCenter, names_[static_cast<size_t>(i)]);
+                p.drawText(below.translated(0, text), Qt::AlignCenter, number);
+            } else {
+                p.drawText(QRect(cell.left() + 6, cell.top(), 86, cell.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                           names_[static_cast<size_t>(i)]);
+                p.drawText(QRect(track.right() + 6, cell.top(), 48, cell.height()), Qt::AlignVCenter | Qt::AlignRight,
+                           number);
+            }
+        }
+    }
+
+private:
+    // What the bars show, also as text: for screen readers (and tests).
+    void Changed() {
+        QStringList parts;
+        for (size_t i = 0; i < levels_.size(); ++i)
+            parts << names_[i] + ": " + QString::number(ScaledLevel(levels_[i], scale_)) + ScaleSuffix(scale_);
+        setAccessibleDescription(parts.join(", "));
+        update();
+    }
+    static QColor Colour(double f) { // green, through yellow, to red near full
+        if (f < 0.7) return QColor(40, 200, 90);
+        if (f < 0.9) return QColor(230, 200, 40);
+        return QColor(230, 60, 50);
+    }
+    bool upright_;
+    bool showPeaks_ = false;
+    Scale scale_ = Scale::Percent;
+    std::vector<int> levels_, peaks_;
+    std::vector<QString> names_;
+};
+
+// One level as a slim bar with its number in percent, for a row of a settings form.
+class LevelBar : public QWidget {
+public:
+    explicit LevelBar(QWidget* parent) : QWidget(parent) { setFixedSize(120, 18); }
+    void SetLevel(int level) {
+        if (level == level_) return;
+        level_ = level;
+        setAccessibleDescription(QString::number(ScaledLevel(level, Scale::Percent)) + " %");
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(48, 48, 56));
+        double f = std::clamp(level_, 0, Full) / double(Full);
+        p.fillRect(QRect(0, 0, int(width() * f), height()), QColor(40, 200, 90));
+        QFont small = font();
+        small.setPointSize(8);
+        p.setFont(small);
+        p.setPen(QColor(235, 235, 235));
+        p.drawText(rect().adjusted(0, 0, -4, 0), Qt::AlignVCenter | Qt::AlignRight,
+                   QString::number(ScaledLevel(level_, Scale::Percent)) + " %");
+    }
+
+private:
+    int level_ = -1;
+};
+
+} // namespace fwdev

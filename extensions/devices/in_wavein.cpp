@@ -1,0 +1,234 @@
+// Audio input: the capture device through ALSA, analysed on a thread of its own into the
+// overall level, bass, mid, treble and a beat; the thread hands each level over through an
+// atomic and the pass only loads them. Without a capture device the outputs stay at 0.
+// FLAREWAVE_WAVEIN_FILE names a sound file that is read in its place, in real time and in a
+// loop (rehearsals without a sound card, and the tests).
+#include <sndfile.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio_analysis.h"
+#include "audio_capture.h"
+#include "device_module.h"
+
+namespace {
+
+constexpr int Outputs = 5;
+constexpr long DefaultFrames = 1024, DefaultGain = 100, DefaultDecay = 300;
+constexpr const char* FileVariable = "FLAREWAVE_WAVEIN_FILE";
+
+enum class Source { Starting, Device, File, None };
+
+struct WaveIn {
+    TModuleRecord rec{};
+    // Settings. Device and frames are the thread's while it runs; gain and decay it reads live.
+    std::string device; // the ALSA name of the device; empty: the default input
+    long frames = DefaultFrames;
+    std::atomic<long> gain{DefaultGain};   // percent
+    std::atomic<long> decay{DefaultDecay}; // ms
+    std::array<std::atomic<uint16_t>, Outputs> level{};
+    std::atomic<bool> stop{false};
+    std::atomic<Source> source{Source::Starting};
+    // Written by the thread before it publishes a source other than Starting.
+    std::string opened;                 // what it reads from
+    std::vector<fwdev::CaptureDevice> devices; // the capture devices it saw
+    std::thread thread;
+    void* view = nullptr;
+};
+
+WaveIn* Of(TModuleRecord* rec) { return static_cast<WaveIn*>(rec->Data); }
+
+void Publish(WaveIn& w, const fwdev::AudioLevels& l) {
+    const float values[Outputs] = {l.level, l.bass, l.mid, l.treble, l.beat};
+    for (int i = 0; i < Outputs; ++i)
+        w.level[static_cast<size_t>(i)].store(fwdev::Clamp(std::lround(values[i] * fwdev::Full)),
+                                              std::memory_order_relaxed);
+}
+
+// Analyses interleaved frames as one mono signal.
+void Analyse(WaveIn& w, fwdev::Analyser& a, std::vector<float>& frames, size_t count, int channels,
+             std::vector<float>& mono) {
+    a.SetGain(double(w.gain.load(std::memory_order_relaxed)) / 100.0);
+    a.SetDecay(double(w.decay.load(std::memory_order_relaxed)) / 1000.0);
+    mono.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        float sum = 0;
+        for (int c = 0; c < channels; ++c) sum += frames[i * size_t(channels) + size_t(c)];
+        mono[i] = sum / float(channels);
+    }
+    a.Feed(mono.data(), count, [&w](const fwdev::AudioLevels& l) { Publish(w, l); });
+}
+
+void RunFile(WaveIn& w, const char* path) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path, SFM_READ, &info);
+    if (!file || info.channels < 1 || info.samplerate < 1000 || info.frames < 1) {
+        if (file) sf_close(file);
+        return;
+    }
+    w.opened = std::string("file ") + path;
+    w.source.store(Source::File, std::memory_order_release);
+    fwdev::Analyser analyser(info.samplerate);
+    std::vector<float> frames(size_t(w.frames) * size_t(info.channels)), mono;
+    const auto start = std::chrono::steady_clock::now();
+    int64_t done = 0;
+    while (!w.stop.load(std::memory_order_relaxed)) {
+        sf_count_t got = sf_readf_float(file, frames.data(), w.frames);
+        if (got <= 0) {
+            sf_seek(file, 0, SEEK_SET); // in a loop, as a show would play it
+            continue;
+        }
+        Analyse(w, analyser, frames, size_t(got), info.channels, mono);
+        done += got;
+        std::this_thread::sleep_until(start + std::chrono::microseconds(done * 1000000 / info.samplerate));
+    }
+    sf_close(file);
+}
+
+void RunDevice(WaveIn& w) {
+    w.devices = fwdev::AudioCapture::Devices();
+    fwdev::AudioCapture capture;
+    // A stored device that is not plugged in gives way to the default input: the show goes on.
+    if (!capture.Open(w.device, static_cast<unsigned long>(w.frames)) &&
+        (w.device.empty() || !capture.Open("", static_cast<unsigned long>(w.frames))))
+        return;
+    w.opened = w.device.empty() ? "the default input" : w.device;
+    w.source.store(Source::Device, std::memory_order_release);
+    fwdev::Analyser analyser(capture.Rate());
+    std::vector<float> frames(size_t(w.frames) * size_t(capture.Channels())), mono;
+    while (!w.stop.load(std::memory_order_relaxed)) {
+        long got = capture.Read(frames.data(), static_cast<unsigned long>(w.frames));
+        if (got < 0) break; // the device went away
+        Analyse(w, analyser, frames, size_t(got), capture.Channels(), mono);
+    }
+}
+
+void Run(WaveIn& w) {
+    if (const char* path = std::getenv(FileVariable); path && *path) RunFile(w, path);
+    else RunDevice(w);
+    for (auto& l : w.level) l.store(0, std::memory_order_relaxed);
+    if (w.source.load(std::memory_order_relaxed) == Source::Starting || !w.stop.load(std::memory_order_relaxed))
+        w.source.store(Source::None, std::memory_order_release);
+}
+
+void Stop(WaveIn& w) {
+    if (!w.thread.joinable()) return;
+    w.stop.store(true);
+    w.thread.join();
+}
+
+void Start(WaveIn& w) {
+    Stop(w);
+    w.stop.store(false);
+    w.opened.clear();
+    w.devices.clear();
+    w.source.store(Source::Starting, std::memory_order_release);
+    w.thread = std::thread(Run, std::ref(w));
+}
+
+// Device names may hold commas, which separate the fields.
+std::string Escaped(std::string s, char from, char to) {
+    for (char& c : s)
+        if (c == from) c = to;
+    return s;
+}
+
+struct Settings {
+    std::string device;
+    long frames = DefaultFrames, gain = DefaultGain, decay = DefaultDecay;
+};
+
+// "DEVICE,FRAMES,GAIN,DECAY": each field that cannot be read keeps its default.
+Settings Read(std::string_view text) {
+    std::vector<std::string_view> f = fwdev::Split(text, ',');
+    f.resize(4);
+    Settings s;
+    std::string device = Escaped(std::string(fwdev::Trim(f[0])), ';', ',');
+    if (device.find('|') == std::string::npos) s.device = device;
+    long n = 0;
+    if (fwdev::ReadInt(f[1], 64, 8192, n)) s.frames = n;
+    if (fwdev::ReadInt(f[2], 1, 1000, n)) s.gain = n;
+    if (fwdev::ReadInt(f[3], 10, 5000, n)) s.decay = n;
+    return s;
+}
+
+std::string Text(const WaveIn& w) {
+    return Escaped(w.device, ',', ';') + "," + std::to_string(w.frames) + "," + std::to_string(w.gain.load()) + "," +
+           std::to_string(w.decay.load());
+}
+
+} // namespace
+
+#ifdef FWDEV_VIEW
+#include "wavein_view.inc"
+#endif
+
+FW_EXPORT int32_t FW_CALL init(char* buffer, int32_t size) { return fwdev::CopyOut("IAudio Input|Devices", buffer, size); }
+
+FW_EXPORT TModuleRecord* FW_CALL create(void* panel) {
+    WaveIn* w = new (std::nothrow) WaveIn;
+    if (!w) return nullptr;
+#ifdef FWDEV_VIEW
+    const bool view = true;
+#else
+    const bool view = false;
+#endif
+    fwdev::FillRecord(w->rec, panel, "Audio Input", 0, "", Outputs, "level|bass|mid|treble|beat|", w, view);
+    Start(*w);
+    return &w->rec;
+}
+
+FW_EXPORT void FW_CALL destroy(TModuleRecord* rec) {
+    WaveIn* w = Of(rec);
+    Stop(*w);
+    delete w;
+}
+
+FW_EXPORT uint8_t FW_CALL action(TModuleRecord* rec, int32_t, int32_t output, const char*, const char*,
+                                 FwValue* values) {
+    if (output < 1 || output > Outputs) return 0;
+    fwdev::Fill(values, Of(rec)->level[static_cast<size_t>(output - 1)].load(std::memory_order_relaxed));
+    return 1;
+}
+
+FW_EXPORT void FW_CALL show(TModuleRecord* rec, void* window) {
+#ifdef FWDEV_VIEW
+    WaveIn* w = Of(rec);
+    if (!w->view) w->view = ShowView(*w, window);
+#else
+    (void)rec; (void)window;
+#endif
+}
+
+FW_EXPORT void FW_CALL hide(TModuleRecord* rec) {
+#ifdef FWDEV_VIEW
+    WaveIn* w = Of(rec);
+    HideView(w->view);
+    w->view = nullptr;
+#else
+    (void)rec;
+#endif
+}
+
+FW_EXPORT void FW_CALL open(TModuleRecord* rec, const char* settings) {
+    WaveIn* w = Of(rec);
+    Settings s = Read(settings);
+    w->gain.store(s.gain);
+    w->decay.store(s.decay);
+    if (s.device == w->device && s.frames == w->frames) return; // the device stays open
+    Stop(*w); // device and frames are the thread's while it runs
+    w->device = s.device;
+    w->frames = s.frames;
+    Start(*w);
+}
+
+FW_EXPORT int32_t FW_CALL save(TModuleRecord* rec, char* buffer, int32_t size) {
+    return fwdev::CopyOut(Text(*Of(rec)), buffer, size);
+}
