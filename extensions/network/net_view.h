@@ -1,0 +1,10 @@
+// The settings view of a network output, built with the host's Qt in the details window.
+#pragma once
+
+#include "net_core.h"
+
+// Builds the view in the window and applies every change to the instance at once; returns the
+// view, or null when the window is none of this process's Qt widgets.
+void* net_view_show(void* window, fwnet::Instance* instance);
+// Takes the view down again.
+void net_view_hide(void* view);

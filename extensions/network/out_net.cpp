@@ -1,0 +1,108 @@
+// A DMX-over-Ethernet output: up to 64 inputs drive a run of channels of one universe. Built
+// twice, as out_artnet.dll and (with NET_SACN) as out_sacn.dll.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "net_core.h"
+#ifdef NET_HAS_VIEW
+#include "net_view.h"
+#endif
+
+namespace {
+
+#ifdef NET_SACN
+constexpr fwnet::Protocol ThisProtocol = fwnet::Protocol::Sacn;
+constexpr const char* MenuEntry = "OsACN (E1.31)|Network";
+constexpr const char* ModuleName = "sACN";
+#else
+constexpr fwnet::Protocol ThisProtocol = fwnet::Protocol::ArtNet;
+constexpr const char* MenuEntry = "OArt-Net|Network";
+constexpr const char* ModuleName = "Art-Net";
+#endif
+
+// Pins are fixed when the module is made, before its settings arrive: there are always 64,
+// and the channel count says how many of them drive channels.
+const std::string& InputNames() {
+    static const std::string names = [] {
+        std::string text;
+        for (int n = 1; n <= fwnet::MaxChannels; ++n) text += "input " + std::to_string(n) + "|";
+        return text;
+    }();
+    return names;
+}
+
+fwnet::Instance* InstanceOf(TModuleRecord* rec) { return static_cast<fwnet::Instance*>(rec->Data); }
+
+int32_t CopyOut(const std::string& text, char* buffer, int32_t size) {
+    const int32_t n = std::min(static_cast<int32_t>(text.size()), size);
+    std::memcpy(buffer, text.data(), static_cast<size_t>(n));
+    return n;
+}
+
+} // namespace
+
+FW_EXPORT int32_t FW_CALL init(char* buffer, int32_t size) { return CopyOut(MenuEntry, buffer, size); }
+
+FW_EXPORT TModuleRecord* FW_CALL create(void* panel) {
+    fwnet::Instance* instance = fwnet::CreateInstance(ThisProtocol);
+    TModuleRecord& rec = instance->rec;
+    rec.Handle = panel;
+    rec.Name = ModuleName;
+#ifdef NET_HAS_VIEW
+    rec.HasSettings = 1;
+#endif
+    rec.Width = rec.Height = rec.InputsTop = rec.TitleTop = rec.OutputsTop = -1;
+    rec.InputCount = fwnet::MaxChannels;
+    rec.OutputCount = 0;
+    rec.InputNames = InputNames().c_str();
+    rec.OutputNames = "";
+    rec.Data = instance;
+    return &rec;
+}
+
+FW_EXPORT void FW_CALL destroy(TModuleRecord* rec) {
+    fwnet::Instance* instance = InstanceOf(rec);
+#ifdef NET_HAS_VIEW
+    if (instance->view) net_view_hide(instance->view);
+#endif
+    fwnet::DestroyInstance(instance);
+}
+
+FW_EXPORT uint8_t FW_CALL action(TModuleRecord* rec, int32_t input, int32_t, const char*, const char*,
+                                 FwValue* values) {
+    fwnet::WriteInput(InstanceOf(rec), input, values);
+    return 0;
+}
+
+FW_EXPORT void FW_CALL show(TModuleRecord* rec, void* window) {
+#ifdef NET_HAS_VIEW
+    fwnet::Instance* instance = InstanceOf(rec);
+    if (!instance->view) instance->view = net_view_show(window, instance);
+#else
+    (void)rec;
+    (void)window;
+#endif
+}
+
+FW_EXPORT void FW_CALL hide(TModuleRecord* rec) {
+#ifdef NET_HAS_VIEW
+    fwnet::Instance* instance = InstanceOf(rec);
+    if (instance->view) net_view_hide(instance->view);
+    instance->view = nullptr;
+#else
+    (void)rec;
+#endif
+}
+
+FW_EXPORT void FW_CALL open(TModuleRecord* rec, const char* settings) {
+    fwnet::ApplySettings(InstanceOf(rec), fwnet::ParseSettings(ThisProtocol, settings));
+}
+
+FW_EXPORT int32_t FW_CALL save(TModuleRecord* rec, char* buffer, int32_t size) {
+    fwnet::Instance* instance = InstanceOf(rec);
+    return CopyOut(fwnet::FormatSettings(ThisProtocol, instance->settings), buffer, size);
+}
+
+// Called before the library is unloaded: the sender must not outlive its code.
+FW_EXPORT void FW_CALL finish() { fwnet::StopSender(); }
