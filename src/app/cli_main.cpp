@@ -26,19 +26,27 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+void WriteUsage(std::ostream& out) {
+    out << "usage: flarewave-cli catalog\n"
+           "       flarewave-cli run FILE [--passes N] [--default-settings]\n"
+           "       flarewave-cli convert IN OUT\n"
+           "  catalog   list the extensions found beside this program, the menus they make\n"
+           "            and every file that was left out, with the reason\n"
+           "  run       open a desktop (.fwd, or desktop XML) and run its processing passes\n"
+           "            at the processing interval, N of them or until interrupted. The\n"
+           "            intervals and options are the user's settings, as the window keeps\n"
+           "            them (read, never written); --default-settings runs on the defaults\n"
+           "  convert   rewrite a desktop between the text form and XML (OUT ending in .xml)\n"
+#ifdef _WIN32
+           "The settings are the registry key HKEY_CURRENT_USER\\Software\\Flarewave.\n";
+#else
+           "The settings are registry.reg in $FLAREWAVE_CONFIG_DIR, else in\n"
+           "$XDG_CONFIG_HOME/Flarewave, else in ~/.config/Flarewave.\n";
+#endif
+}
+
 int Usage() {
-    std::cerr << "usage: flarewave-cli catalog\n"
-                 "       flarewave-cli run FILE [--passes N] [--default-settings]\n"
-                 "       flarewave-cli convert IN OUT\n"
-                 "  catalog   list the extensions found beside this program, the menus they make\n"
-                 "            and every file that was left out, with the reason\n"
-                 "  run       open a desktop (.fwd, or desktop XML) and run its processing passes\n"
-                 "            at the processing interval, N of them or until interrupted. The\n"
-                 "            intervals and options are the user's settings, as the window keeps\n"
-                 "            them (read, never written); --default-settings runs on the defaults\n"
-                 "  convert   rewrite a desktop between the text form and XML (OUT ending in .xml)\n"
-                 "The settings live in $FLAREWAVE_CONFIG_DIR, else $XDG_CONFIG_HOME/Flarewave, else\n"
-                 "~/.config/Flarewave (registry.reg).\n";
+    WriteUsage(std::cerr);
     return 2;
 }
 
@@ -204,6 +212,10 @@ int RunCommand(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (argc < 2) return Usage();
     std::string command = argv[1];
+    if (argc == 2 && (command == "--help" || command == "-h")) {
+        WriteUsage(std::cout);
+        return 0;
+    }
     try {
         if (command == "catalog" && argc == 2) return RunCatalog();
         if (command == "convert" && argc == 4) return RunConvert(argv[2], argv[3]);

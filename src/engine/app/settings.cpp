@@ -61,6 +61,8 @@ TFlarewaveSettings::TFlarewaveSettings(RegistryStore store, ReadOnly) : store_(s
     LoadOrWarn();
 }
 
+TFlarewaveSettings::TFlarewaveSettings(NoRegistry) {}
+
 // The program must start whatever the store holds.
 void TFlarewaveSettings::LoadOrWarn() {
     try {
@@ -69,8 +71,6 @@ void TFlarewaveSettings::LoadOrWarn() {
         Warn(std::string("Flarewave: the settings could not be read: ") + e.what());
     }
 }
-
-TFlarewaveSettings::TFlarewaveSettings(NoRegistry) {}
 
 TFlarewaveSettings::~TFlarewaveSettings() {
     try {

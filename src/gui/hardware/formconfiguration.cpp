@@ -103,12 +103,14 @@ QSlider* TrackBar(QWidget* parent, const char* name) {
     return bar;
 }
 
-// "Slow" [bar] "Fast".
+// "Slow" [bar] "Fast"; both bars as long as each other, whatever their right-hand words.
 QHBoxLayout* BarRow(QWidget* parent, QSlider* bar, const char* right) {
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel("Slow", parent));
     row->addWidget(bar, 1);
-    row->addWidget(new QLabel(right, parent));
+    auto* label = new QLabel(right, parent);
+    label->setMinimumWidth(label->fontMetrics().horizontalAdvance("Immediate"));
+    row->addWidget(label);
     return row;
 }
 
