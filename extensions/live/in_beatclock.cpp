@@ -1,0 +1,78 @@
+// Beat clock from tap tempo: a pulse at every beat and a ramp through each beat, at a tempo the
+// user taps on a key, on the Tap button of its view or, in the variant with an input, with a
+// level that rises past half. The tempo is saved with the desktop.
+#include "in_beatclock.h"
+
+#include "live_exports.h"
+
+using beat::Clock;
+
+#ifdef BEATCLOCK_TAP_INPUT
+constexpr int Inputs = 1;
+constexpr const char* Entry = "PBeat Clock (tap input)|Time";
+#else
+constexpr int Inputs = 0;
+constexpr const char* Entry = "IBeat Clock|Controls";
+#endif
+constexpr int High = 2560, Low = 2048; // the input taps on rising past High, after falling below Low
+
+void beat::Clock::Setup(void* panel) {
+    live::FillRecord(rec, panel, "Beat Clock", Inputs, "tap|", 2, "beat|ramp|", this);
+}
+
+FW_EXPORT int32_t FW_CALL init(char* buffer, int32_t size) { return live::WriteText(Entry, buffer, size); }
+FW_EXPORT TModuleRecord* FW_CALL create(void* panel) { return live::Create<Clock>(panel); }
+FW_EXPORT void FW_CALL destroy(TModuleRecord* rec) { live::Destroy<Clock>(rec); }
+
+FW_EXPORT uint8_t FW_CALL action(TModuleRecord* rec, int32_t input, int32_t output, const char* linkedInputs,
+                                 const char* linkedOutputs, FwValue* values) {
+    (void)linkedInputs; (void)linkedOutputs;
+    Clock& c = live::Of<Clock>(rec);
+    const int64_t now = live::Now();
+    // Each arrival asks for output 1 first: that call looks at the input and moves the beat on.
+    if (output == 1) {
+        if (input == 1) {
+            int level = live::LevelOf(values);
+            if (level >= High && !c.pinHigh) {
+                c.pinHigh = true;
+                c.Tap(now);
+            } else if (level < Low) {
+                c.pinHigh = false;
+            }
+        }
+        c.Advance(now);
+    }
+    if (output == 1) live::Fill(values, c.InPulse() ? live::Full : 0);
+    else if (output == 2) live::Fill(values, static_cast<int>(c.phase * live::Full + 0.5));
+    else return 0;
+    return 1;
+}
+
+FW_EXPORT void FW_CALL keyboard(TModuleRecord* rec, uint32_t key, int32_t keyData) {
+    live::Of<Clock>(rec).TakeKey(key, keyData, live::Now());
+}
+
+FW_EXPORT void FW_CALL show(TModuleRecord* rec, void* window) {
+#ifdef LIVE_HAS_VIEW
+    Clock& c = live::Of<Clock>(rec);
+    if (!c.view) c.view = beat::ShowView(window, c);
+#else
+    (void)rec; (void)window;
+#endif
+}
+
+FW_EXPORT void FW_CALL hide(TModuleRecord* rec) {
+    live::Of<Clock>(rec).learning = false;
+    live::Hide<Clock>(rec);
+}
+
+// "bpm=120.00;key=84;pulse=100".
+FW_EXPORT void FW_CALL open(TModuleRecord* rec, const char* settings) {
+    live::ReadFields(live::Of<Clock>(rec).fields, settings, true);
+}
+
+FW_EXPORT int32_t FW_CALL save(TModuleRecord* rec, char* buffer, int32_t size) {
+    return live::WriteFields(live::Of<Clock>(rec).fields, buffer, size);
+}
+
+LIVE_CLOCK_SEAM

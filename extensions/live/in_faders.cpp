@@ -1,0 +1,65 @@
+// Fader bank: eight faders, each an output level 0..5119. A scene stores the eight levels and
+// its recall fades every fader from where it stands to the stored level over the fade time.
+#include "in_faders.h"
+
+#include "live_exports.h"
+
+using faders::Bank;
+
+FW_EXPORT int32_t FW_CALL init(char* buffer, int32_t size) {
+    return live::WriteText("IFader Bank|Controls", buffer, size);
+}
+
+FW_EXPORT TModuleRecord* FW_CALL create(void* panel) { return live::Create<Bank>(panel); }
+FW_EXPORT void FW_CALL destroy(TModuleRecord* rec) { live::Destroy<Bank>(rec); }
+
+FW_EXPORT uint8_t FW_CALL action(TModuleRecord* rec, int32_t input, int32_t output, const char* linkedInputs,
+                                 const char* linkedOutputs, FwValue* values) {
+    (void)input; (void)linkedInputs; (void)linkedOutputs;
+    if (output < 1 || output > faders::Count) return 0;
+    live::Fill(values, live::Of<Bank>(rec).Shown(output - 1, live::Now()));
+    return 1;
+}
+
+FW_EXPORT void FW_CALL show(TModuleRecord* rec, void* window) {
+#ifdef LIVE_HAS_VIEW
+    Bank& b = live::Of<Bank>(rec);
+    if (!b.view) b.view = faders::ShowView(window, b);
+#else
+    (void)rec; (void)window;
+#endif
+}
+
+FW_EXPORT void FW_CALL hide(TModuleRecord* rec) { live::Hide<Bank>(rec); }
+
+// "f1=N;...;f8=N": where the faders stand (a fade is saved at its end).
+FW_EXPORT void FW_CALL open(TModuleRecord* rec, const char* settings) {
+    Bank& b = live::Of<Bank>(rec);
+    live::ReadFields(b.fields, settings, true);
+    for (int k = 0; k < faders::Count; ++k) b.length[k] = 0;
+}
+
+FW_EXPORT int32_t FW_CALL save(TModuleRecord* rec, char* buffer, int32_t size) {
+    return live::WriteFields(live::Of<Bank>(rec).fields, buffer, size);
+}
+
+// The scene holds the same text. A fader the data names no valid level for keeps its place.
+FW_EXPORT void FW_CALL openscene(TModuleRecord* rec, const char* data, int32_t fadeTimeMs, int32_t reserved) {
+    (void)reserved;
+    Bank& b = live::Of<Bank>(rec);
+    const int64_t now = live::Now();
+    int32_t stood[faders::Count];
+    for (int k = 0; k < faders::Count; ++k) stood[k] = b.Shown(k, now);
+    live::ReadFields(b.fields, data, false);
+    for (int k = 0; k < faders::Count; ++k) {
+        b.from[k] = stood[k];
+        b.start[k] = now;
+        b.length[k] = fadeTimeMs > 0 && b.level[k] != stood[k] ? fadeTimeMs : 0;
+    }
+}
+
+FW_EXPORT int32_t FW_CALL savescene(TModuleRecord* rec, char* buffer, int32_t size) {
+    return live::WriteFields(live::Of<Bank>(rec).fields, buffer, size);
+}
+
+LIVE_CLOCK_SEAM

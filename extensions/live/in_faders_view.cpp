@@ -1,0 +1,62 @@
+// Eight vertical faders side by side, each with its level above it in per cent. While a scene
+// fades them the sliders follow; a fader the user moves leaves its fade.
+#include <QGridLayout>
+#include <QLabel>
+#include <QSlider>
+
+#include "in_faders.h"
+#include "live_qt.h"
+
+namespace faders {
+namespace {
+
+QString Percent(int level) { return QString("%1 %").arg((level * 100 + live::Full / 2) / live::Full); }
+
+} // namespace
+
+void* ShowView(void* window, Bank& bank) {
+    QWidget* host = live::ViewHost(window);
+    if (!host) return nullptr;
+    QWidget* view = live::NewView(host, "faderBankSettings");
+    auto* grid = new QGridLayout(view);
+    grid->setHorizontalSpacing(10);
+    QSlider* first = nullptr;
+    for (int k = 0; k < Count; ++k) {
+        auto* value = new QLabel(Percent(bank.level[k]), view);
+        value->setObjectName(QString("labelFader%1").arg(k + 1));
+        value->setAlignment(Qt::AlignCenter);
+        value->setMinimumWidth(value->fontMetrics().horizontalAdvance("100 %"));
+        auto* slider = new QSlider(Qt::Vertical, view);
+        slider->setObjectName(QString("sliderFader%1").arg(k + 1));
+        slider->setRange(0, live::Full);
+        slider->setSingleStep(51); // a per cent
+        slider->setPageStep(512);
+        slider->setMinimumHeight(180);
+        slider->setTickPosition(QSlider::TicksLeft);
+        slider->setTickInterval(512);
+        slider->setValue(bank.level[k]);
+        auto* number = new QLabel(QString::number(k + 1), view);
+        number->setAlignment(Qt::AlignCenter);
+        grid->addWidget(value, 0, k);
+        grid->addWidget(slider, 1, k, Qt::AlignHCenter);
+        grid->addWidget(number, 2, k);
+        QObject::connect(slider, &QSlider::valueChanged, view, [&bank, k, value](int v) {
+            bank.Move(k, v);
+            value->setText(Percent(v));
+        });
+        live::EveryFrame(view, [&bank, k, slider, value] {
+            if (slider->isSliderDown()) return;
+            int shown = bank.Shown(k, live::Now());
+            if (slider->value() == shown) return;
+            // Following the fade is no move of the user's.
+            QSignalBlocker quiet(slider);
+            slider->setValue(shown);
+            value->setText(Percent(shown));
+        });
+        if (!first) first = slider;
+    }
+    live::Finish(view, first);
+    return view;
+}
+
+} // namespace faders

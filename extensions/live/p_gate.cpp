@@ -1,0 +1,40 @@
+// Threshold and gate: opens when the level reaches the threshold and closes when it falls to
+// the threshold less the hysteresis (or to 0, when the hysteresis is as large as the threshold). Open, the gate passes its values and the switch sends full;
+// closed, both send 0.
+#include "live_exports.h"
+
+namespace {
+
+const char* const ModeNames[] = {"gate", "switch"};
+enum Mode { Gate, Switch };
+
+struct GateModule {
+    TModuleRecord rec; // first: the record's address is the instance's
+    int32_t mode = Gate, threshold = 2560, hysteresis = 100;
+    live::Field fields[3] = {
+        {"mode", "Mode", &mode, Gate, Switch, Gate, 0, "", ModeNames, 1},
+        {"threshold", "Threshold", &threshold, 0, live::Full, 2560, 0, "", nullptr, 10},
+        {"hysteresis", "Hysteresis", &hysteresis, 0, live::Full, 100, 0, "", nullptr, 10},
+    };
+    void* view = nullptr;
+    bool open = false;
+    void Setup(void* panel) { live::FillRecord(rec, panel, "Threshold / Gate", 1, "in|", 1, "out|", this); }
+};
+
+} // namespace
+
+LIVE_FIELD_MODULE_EXPORTS(GateModule, "PThreshold / Gate|Levels", "gateSettings",
+                          "Opens at the threshold and closes at the threshold less the hysteresis. Open, a gate "
+                          "passes its values and a switch sends full; closed, both send 0.")
+
+FW_EXPORT uint8_t FW_CALL action(TModuleRecord* rec, int32_t input, int32_t output, const char* linkedInputs,
+                                 const char* linkedOutputs, FwValue* values) {
+    (void)input; (void)output; (void)linkedInputs; (void)linkedOutputs;
+    GateModule& m = live::Of<GateModule>(rec);
+    const int level = live::LevelOf(values);
+    if (level >= m.threshold) m.open = true;
+    else if (level <= m.threshold - m.hysteresis || level == 0) m.open = false;
+    if (!m.open) live::Fill(values, 0);
+    else if (m.mode == Switch) live::Fill(values, live::Full);
+    return 1;
+}

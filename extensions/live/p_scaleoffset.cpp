@@ -1,0 +1,33 @@
+// Scale and offset: every sample times a gain, plus an offset, kept within 0..5119.
+#include "live_exports.h"
+
+namespace {
+
+struct ScaleOffset {
+    TModuleRecord rec; // first: the record's address is the instance's
+    int32_t gain = 100;   // per cent
+    int32_t offset = 0;   // levels, may be negative
+    live::Field fields[2] = {
+        {"gain", "Gain", &gain, 0, 400, 100, 0, " %", nullptr, 1},
+        {"offset", "Offset", &offset, -live::Full, live::Full, 0, 0, "", nullptr, 10},
+    };
+    void* view = nullptr;
+    void Setup(void* panel) { live::FillRecord(rec, panel, "Scale and Offset", 1, "in|", 1, "out|", this); }
+};
+
+} // namespace
+
+LIVE_FIELD_MODULE_EXPORTS(ScaleOffset, "PScale and Offset|Levels", "scaleOffsetSettings",
+                          "Every sample times the gain, plus the offset; the result stays within 0 and 5119.")
+
+FW_EXPORT uint8_t FW_CALL action(TModuleRecord* rec, int32_t input, int32_t output, const char* linkedInputs,
+                                 const char* linkedOutputs, FwValue* values) {
+    (void)input; (void)output; (void)linkedInputs; (void)linkedOutputs;
+    const ScaleOffset& m = live::Of<ScaleOffset>(rec);
+    const int32_t gain = m.gain, offset = m.offset;
+    for (int i = 0; i < FW_VALUE_COUNT; ++i) {
+        int32_t v = (values[i] * gain + 50) / 100 + offset;
+        values[i] = static_cast<FwValue>(v < 0 ? 0 : v > live::Full ? live::Full : v);
+    }
+    return 1;
+}

@@ -1,0 +1,58 @@
+// Smoothing: every sample follows its input with a time constant of its own for rising and for
+// falling levels, so steps become soft fades. The first arrival is taken as it is.
+#include <cmath>
+
+#include "live_exports.h"
+
+namespace {
+
+struct Smooth {
+    TModuleRecord rec; // first: the record's address is the instance's
+    int32_t rise = 200, fall = 200; // ms to come about two thirds of the way
+    live::Field fields[2] = {
+        {"rise", "Rise time", &rise, 0, 10000, 200, 0, " ms", nullptr, 10},
+        {"fall", "Fall time", &fall, 0, 10000, 200, 0, " ms", nullptr, 10},
+    };
+    void* view = nullptr;
+    bool started = false;
+    int64_t last = 0;
+    float state[FW_VALUE_COUNT] = {};
+    void Setup(void* panel) { live::FillRecord(rec, panel, "Smoothing", 1, "in|", 1, "smoothed|", this); }
+};
+
+// The share of the way covered in dt with time constant tau.
+float Share(int64_t dt, int32_t tau) {
+    if (tau <= 0) return 1.0f;
+    return static_cast<float>(1.0 - std::exp(-static_cast<double>(dt) / tau));
+}
+
+} // namespace
+
+LIVE_FIELD_MODULE_EXPORTS(Smooth, "PSmoothing|Time", "smoothSettings",
+                          "Rising and falling levels follow the input with time constants of their own: after one, "
+                          "two thirds of a step are done.")
+
+FW_EXPORT uint8_t FW_CALL action(TModuleRecord* rec, int32_t input, int32_t output, const char* linkedInputs,
+                                 const char* linkedOutputs, FwValue* values) {
+    (void)input; (void)output; (void)linkedInputs; (void)linkedOutputs;
+    Smooth& m = live::Of<Smooth>(rec);
+    const int64_t now = live::Now();
+    if (!m.started) {
+        for (int i = 0; i < FW_VALUE_COUNT; ++i) m.state[i] = values[i];
+        m.started = true;
+        m.last = now;
+        return 1;
+    }
+    int64_t dt = now - m.last;
+    m.last = now;
+    if (dt < 0) dt = 0;
+    const float up = Share(dt, m.rise), down = Share(dt, m.fall);
+    for (int i = 0; i < FW_VALUE_COUNT; ++i) {
+        float target = values[i];
+        float& s = m.state[i];
+        s += (target - s) * (target > s ? up : down);
+        if (std::fabs(target - s) < 0.5f) s = target; // arrives instead of creeping forever
+        values[i] = static_cast<FwValue>(std::lround(s));
+    }
+    return 1;
+}
