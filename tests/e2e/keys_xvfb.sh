@@ -39,6 +39,7 @@ release() { line "$1" "$2" $((3 << 30)) "${3:-0}"; }
 stroke() { press "$@"; release "$@"; }
 
 mkdir "$work/config"
+printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Flarewave]\n"SmallPortQuery"=dword:00000001\n' >"$work/config/registry.reg"
 printf 'Flarewave|1.0\r\n1\r\nin_testkeys.dll|20|20|1|||,||tag=K\r\n0\r\n' >"$work/keys.fwd"
 FWTEST_LOG_FILE=$work/log.txt FLAREWAVE_CONFIG_DIR=$work/config QT_QPA_PLATFORM=xcb \
   "$exe" "$work/keys.fwd" >"$work/out.txt" 2>&1 &

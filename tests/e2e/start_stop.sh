@@ -6,6 +6,8 @@ exe=$1
 platform=$2
 config=$(mktemp -d)
 trap 'rm -rf "$config"' EXIT
+# No question about the SmallPort driver at start: nobody would answer it.
+printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Flarewave]\n"SmallPortQuery"=dword:00000001\n' >"$config/registry.reg"
 
 FLAREWAVE_CONFIG_DIR=$config QT_QPA_PLATFORM=$platform "$exe" >"$config/out.txt" 2>&1 &
 pid=$!

@@ -285,7 +285,8 @@ class DesktopFile:
 
 # ---- the program
 
-SETTINGS = {"Splash": 0, "ProgramManager": 0, "SceneManager": 0, "VisualiseDataFlow": 0, "ShowTooltips": 0}
+SETTINGS = {"Splash": 0, "ProgramManager": 0, "SceneManager": 0, "VisualiseDataFlow": 0, "ShowTooltips": 0,
+            "SmallPortQuery": 1}  # no question about the SmallPort driver at start
 
 
 class Flarewave:

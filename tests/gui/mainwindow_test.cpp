@@ -111,6 +111,7 @@ namespace {
 TEST_F(MainWindowTest, ClosingAManagerWindowSwitchesItOffButClosingTheProgramDoesNot) {
     settings->ProgramManager = true;
     settings->SceneManager = true;
+    settings->SmallPortQuery = true; // no question about the driver
     window->StartUp({});
     ASSERT_TRUE(window->ProgramManager()->isVisible());
     window->ProgramManager()->close(); // as the window's close button does

@@ -16,6 +16,7 @@ protected:
         settings = std::make_unique<fw::TFlarewaveSettings>(fw::TFlarewaveSettings::NoRegistry{});
         window = std::make_unique<TformFlarewave>(*settings, FW_TEST_PROGRAM_DIR "/", nullptr);
         window->CreateForms();
+        settings->SmallPortQuery = true; // no question about the driver
         window->StartUp({});
         window->show();
         window->Clock().TogglePause();

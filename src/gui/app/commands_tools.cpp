@@ -55,7 +55,7 @@ void TformFlarewave::CreateHelpMenu() {
 }
 
 void TformFlarewave::miConfigurationClick() {
-    if (formConfiguration_->exec() != QDialog::Accepted) return; // TEMP until Exchange lands
+    if (!formConfiguration_->Exchange(settings_)) return;
     // A new thread reads the new interval.
     Clock().stopTimer();
     Clock().startTimer();

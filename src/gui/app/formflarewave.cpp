@@ -266,6 +266,8 @@ void TformFlarewave::PlaceWindows() {
 
 void TformFlarewave::StartUp(const std::vector<std::string>& args) {
     PlaceWindows();
+    formConfiguration_->ApplySmallPortStartUpRule(this, settings_,
+                                                  [this] { RunCommand([this] { miConfigurationClick(); }); });
     ApplyManagerWindow(miProgramManager_, formProgramManager_, settings_.ProgramManager);
     ApplyManagerWindow(miSceneManager_, formSceneManager_, settings_.SceneManager);
 
