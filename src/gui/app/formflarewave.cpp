@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include "engine/app/commandline.h"
@@ -22,6 +23,7 @@
 #include "engine/app/utils.h"
 #include "engine/desktop/desktop.h"
 #include "engine/module/module.h"
+#include "gui/app/companions.h"
 #include "gui/app/formtrace.h"
 #include "gui/app/keys.h"
 #include "gui/app/statuspanels.h"
@@ -32,6 +34,7 @@
 #include "gui/scenes/formprogrammanager.h"
 #include "gui/scenes/formscenemanager.h"
 #include "gui/scenes/scenequestions.h"
+#include "gui/ui/appicon.h"
 #include "gui/ui/formabout.h"
 #include "gui/ui/formdetails.h"
 #include "gui/ui/formpastearray.h"
@@ -76,7 +79,7 @@ TformFlarewave::TformFlarewave(fw::TFlarewaveSettings& settings, const std::stri
 
     session_->Catalog().Discover(progress);
     FillExtensionMenus();
-    // The Lua runtime and the companion programs are loaded here once those parts exist.
+    LaunchCompanions(settings_, programFolder);
 
     resize(777, 560);
     ApplyLoadedSettings();
@@ -99,6 +102,9 @@ TformFlarewave::~TformFlarewave() {
     // The manager windows outlive the session as children of this window: let go first.
     if (formSceneManager_) formSceneManager_->Unbind();
     if (formProgramManager_) formProgramManager_->Unbind();
+    // This window still counts: the companions close only when no other instance runs.
+    CloseCompanions(settings_);
+    RemoveTrayIcon();
 }
 
 
@@ -400,8 +406,47 @@ bool TformFlarewave::PickDlop(const std::vector<std::string>& dlops, std::string
 }
 
 void TformFlarewave::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::WindowStateChange) session_->Host().IsMinimized = isMinimized();
+    if (event->type() == QEvent::WindowStateChange) {
+        const bool minimized = isMinimized();
+        session_->Host().IsMinimized = minimized;
+        // Without a notification area to come back from, the window only minimizes.
+        if (minimized && settings_.MinimizeToSystemTray && QSystemTrayIcon::isSystemTrayAvailable())
+            QTimer::singleShot(0, this, [this] { MinimizeToTray(); });
+    }
     QMainWindow::changeEvent(event);
+}
+
+void TformFlarewave::MinimizeToTray() {
+    if (!isMinimized()) return;
+    hide(); // takes the taskbar button with it
+    AddTrayIcon();
+}
+
+void TformFlarewave::AddTrayIcon() {
+    if (!trayIcon_) {
+        trayIcon_ = new QSystemTrayIcon(windowIcon().isNull() ? FlarewaveIcon() : windowIcon(), this);
+        trayIcon_->setObjectName("trayIcon");
+        trayIcon_->setToolTip(QGuiApplication::applicationDisplayName().left(63));
+        connect(trayIcon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger) RestoreFromTray(); // the left button; the right does nothing
+        });
+    }
+    trayIcon_->show();
+}
+
+void TformFlarewave::RemoveTrayIcon() {
+    if (trayIcon_) trayIcon_->hide();
+}
+
+bool TformFlarewave::TrayIconShown() const { return trayIcon_ && trayIcon_->isVisible(); }
+
+void TformFlarewave::RestoreFromTray() {
+    if (!TrayIconShown()) return;
+    RemoveTrayIcon();
+    showNormal();
+    raise();
+    activateWindow();
+    session_->Host().IsMinimized = false;
 }
 
 void TformFlarewave::closeEvent(QCloseEvent* event) {

@@ -35,6 +35,7 @@ class TClipboardPort;
 class TSceneQuestions;
 class QTimer;
 class QToolBar;
+class QSystemTrayIcon;
 
 class TformFlarewave : public QMainWindow,
                        public IDesktopHost,
@@ -131,6 +132,9 @@ public:
     void miConfigurationClick();
     void miLockClick();
     void menuItemStresstestCursorpadClick();
+    // The notification area: minimized there with MinimizeToSystemTray, back by a left click.
+    bool TrayIconShown() const;
+    void RestoreFromTray();
 
     const fw::TCatalog& Catalog() const { return session_->Catalog(); }
     TDesktopView* Desktop() const { return desktop_; }
@@ -154,6 +158,9 @@ private:
     void Arm(int intervalMs) override;
 
     void PlaceWindows();
+    void MinimizeToTray();
+    void AddTrayIcon();
+    void RemoveTrayIcon();
     void ApplyLoadedSettings();
     void PlaceBeside(QWidget& window, const fw::TModule& module);
     void CreateMainMenu();
@@ -193,6 +200,7 @@ private:
     TStatusPanels* statusBar_ = nullptr;
     QMenu* pmPopup_ = nullptr;
     QToolBar* toolBar_ = nullptr;
+    QSystemTrayIcon* trayIcon_ = nullptr;
     QMenu* miEdit_ = nullptr;
     QMenu* miLayer_ = nullptr;
     QMenu* miInput_ = nullptr;

@@ -1,0 +1,13 @@
+# The companion programs with two running instances: stand-ins of our own record when they
+# start and when they are asked to close.
+if(FW_BUILD_GUI)
+  find_package(Qt6 REQUIRED COMPONENTS Widgets)
+  add_executable(fw_companion ${CMAKE_CURRENT_SOURCE_DIR}/e2e/companion.cpp)
+  target_link_libraries(fw_companion PRIVATE Qt6::Widgets)
+  if(XVFB_RUN AND XDOTOOL AND Python3_Interpreter_FOUND)
+    add_test(NAME e2e_mainwindow_companions
+      COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" ${Python3_EXECUTABLE} -B
+              ${CMAKE_CURRENT_SOURCE_DIR}/e2e/companions_e2e.py $<TARGET_FILE:flarewave> $<TARGET_FILE:fw_companion>)
+    set_tests_properties(e2e_mainwindow_companions PROPERTIES TIMEOUT 90)
+  endif()
+endif()
