@@ -11,3 +11,12 @@ if(FW_BUILD_GUI)
     set_tests_properties(e2e_mainwindow_companions PROPERTIES TIMEOUT 90)
   endif()
 endif()
+
+# Minimized into a notification area: trayer is the tray.
+find_program(TRAYER trayer)
+if(FW_BUILD_GUI AND XVFB_RUN AND XDOTOOL AND TRAYER AND Python3_Interpreter_FOUND)
+  add_test(NAME e2e_mainwindow_tray
+    COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" ${Python3_EXECUTABLE} -B
+            ${CMAKE_CURRENT_SOURCE_DIR}/e2e/tray_e2e.py $<TARGET_FILE:flarewave>)
+  set_tests_properties(e2e_mainwindow_tray PROPERTIES TIMEOUT 90)
+endif()
