@@ -223,3 +223,20 @@ TEST_F(MenuTableTest, TheToolBarHasItsButtonsAndHidesFourOfThem) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MenuTableTest, WindowSettingsFollowTheirSettings) {
+    Start();
+    EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    settings->AlwaysOnTop = true;
+    window->ApplyWindowSettings();
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    settings->AlwaysOnTop = false;
+    window->ApplyWindowSettings();
+    EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    settings->ShowTooltips = false;
+    EXPECT_FALSE(window->ShowTooltips());
+}
+
+} // namespace
