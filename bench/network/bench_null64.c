@@ -1,37 +1,18 @@
 /* The benchmark's baseline: an output module with 64 inputs that does nothing with what comes. */
-#include <stdlib.h>
-
-#include <flarewave/module.h>
+#include "fw_plugin.h"
 
 #define NULL_INPUTS 64
 
 static char inputNames[NULL_INPUTS * 2 + 1];
 
 FW_EXPORT int32_t FW_CALL init(char *buffer, int32_t size) {
-    static const char text[] = "ONet Bench Null|Bench";
-    int32_t n = (int32_t)sizeof text - 1;
-    if (n > size) n = size;
-    for (int32_t i = 0; i < n; i++) buffer[i] = text[i];
-    return n;
+    return fw_write_entry("ONet Bench Null|Bench", buffer, size);
 }
 
 FW_EXPORT TModuleRecord *FW_CALL create(void *panel) {
-    TModuleRecord *r = (TModuleRecord *)calloc(1, sizeof *r);
-    if (!r) return NULL;
-    for (int i = 0; i < NULL_INPUTS; i++) {
-        inputNames[2 * i] = 'i';
-        inputNames[2 * i + 1] = '|';
-    }
-    r->Handle = panel;
-    r->Name = "Net Bench Null";
-    r->Width = r->Height = r->InputsTop = r->TitleTop = r->OutputsTop = -1;
-    r->InputCount = NULL_INPUTS;
-    r->InputNames = inputNames;
-    r->OutputNames = "";
-    return r;
+    return fw_calloc_module(sizeof(TModuleRecord), panel, "Net Bench Null", NULL_INPUTS,
+                            fw_letter_pin_names(inputNames, NULL_INPUTS, 'i'), 0, "");
 }
-
-FW_EXPORT void FW_CALL destroy(TModuleRecord *rec) { free(rec); }
 
 FW_EXPORT uint8_t FW_CALL action(TModuleRecord *rec, int32_t input, int32_t output,
                                  const char *linkedInputs, const char *linkedOutputs, FwValue *values) {
@@ -39,9 +20,4 @@ FW_EXPORT uint8_t FW_CALL action(TModuleRecord *rec, int32_t input, int32_t outp
     return 0;
 }
 
-FW_EXPORT void FW_CALL open(TModuleRecord *rec, const char *settings) { (void)rec; (void)settings; }
-
-FW_EXPORT int32_t FW_CALL save(TModuleRecord *rec, char *buffer, int32_t size) {
-    (void)rec; (void)buffer; (void)size;
-    return 0;
-}
+FW_PLAIN_MODULE_EXPORTS

@@ -1,8 +1,6 @@
 /* A pass-through for the benchmark: sends its input on unchanged and only counts the calls,
    so a hop costs the host's work and nothing else. */
-#include <stdlib.h>
-
-#include <flarewave/module.h>
+#include "fw_plugin.h"
 
 static uint64_t calls;
 
@@ -10,27 +8,12 @@ static uint64_t calls;
 FW_EXPORT uint64_t FW_CALL bench_calls(void) { return calls; }
 
 FW_EXPORT int32_t FW_CALL init(char *buffer, int32_t size) {
-    static const char text[] = "PBench Pass|Bench";
-    int32_t n = (int32_t)sizeof text - 1;
-    if (n > size) n = size;
-    for (int32_t i = 0; i < n; i++) buffer[i] = text[i];
-    return n;
+    return fw_write_entry("PBench Pass|Bench", buffer, size);
 }
 
 FW_EXPORT TModuleRecord *FW_CALL create(void *panel) {
-    TModuleRecord *r = (TModuleRecord *)calloc(1, sizeof *r);
-    if (!r) return NULL;
-    r->Handle = panel;
-    r->Name = "Bench Pass";
-    r->Width = r->Height = r->InputsTop = r->TitleTop = r->OutputsTop = -1;
-    r->InputCount = 1;
-    r->OutputCount = 1;
-    r->InputNames = "in|";
-    r->OutputNames = "out|";
-    return r;
+    return fw_calloc_module(sizeof(TModuleRecord), panel, "Bench Pass", 1, "in|", 1, "out|");
 }
-
-FW_EXPORT void FW_CALL destroy(TModuleRecord *rec) { free(rec); }
 
 FW_EXPORT uint8_t FW_CALL action(TModuleRecord *rec, int32_t input, int32_t output,
                                  const char *linkedInputs, const char *linkedOutputs,
@@ -45,14 +28,4 @@ FW_EXPORT uint8_t FW_CALL action(TModuleRecord *rec, int32_t input, int32_t outp
     return 1;
 }
 
-FW_EXPORT void FW_CALL open(TModuleRecord *rec, const char *settings) {
-    (void)rec;
-    (void)settings;
-}
-
-FW_EXPORT int32_t FW_CALL save(TModuleRecord *rec, char *buffer, int32_t size) {
-    (void)rec;
-    (void)buffer;
-    (void)size;
-    return 0;
-}
+FW_PLAIN_MODULE_EXPORTS

@@ -1,41 +1,58 @@
-// What the device modules share: the menu entry, the record, settings texts of "key=value"
-// items, and the display scales. Each module stays a library of its own; these helpers are
-// compiled into each.
+// What the device modules share: the menu entry, the record, the show and hide exports,
+// settings texts of "key=value" items, and the display scales. Each module stays a library of
+// its own; these helpers are compiled into each.
 #pragma once
 
-#include <flarewave/module.h>
-
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "fw_plugin.h"
 
 namespace fwdev {
 
 constexpr int Full = 5119;
 
+// Built with the program's Qt, every device module has a view in the details window.
+#ifdef FWDEV_VIEW
+constexpr bool HasView = true;
+#else
+constexpr bool HasView = false;
+#endif
+
 inline int32_t CopyOut(std::string_view text, char* buffer, int32_t size) {
-    int32_t n = static_cast<int32_t>(std::min<size_t>(text.size(), static_cast<size_t>(std::max(size, 0))));
-    if (n > 0) std::memcpy(buffer, text.data(), static_cast<size_t>(n));
-    return n;
+    return fw_copy_text(text.data(), text.size(), buffer, size);
 }
 
-// Fills the record with the default layout.
-inline void FillRecord(TModuleRecord& rec, void* panel, const char* name, int32_t inputs, const char* inputNames,
-                       int32_t outputs, const char* outputNames, void* data, bool hasSettings) {
-    rec.Handle = panel;
-    rec.Name = name;
-    rec.HasSettings = hasSettings ? 1 : 0;
-    rec.Width = rec.Height = rec.InputsTop = rec.TitleTop = rec.OutputsTop = -1;
-    rec.InputCount = inputs;
-    rec.OutputCount = outputs;
-    rec.InputNames = inputNames;
-    rec.OutputNames = outputNames;
-    rec.Data = data;
-    rec.LoadDesktop = nullptr;
-    rec.HostCallbacks = nullptr;
+// The instance of module type T behind a record; T holds its record in `rec`.
+template <typename T> T* Of(TModuleRecord* rec) { return static_cast<T*>(rec->Data); }
+
+// create: a new instance with its record in the default layout, or null without memory.
+template <typename T>
+T* New(void* panel, const char* name, int32_t inputs, const char* inputNames, int32_t outputs,
+       const char* outputNames) {
+    T* m = new (std::nothrow) T;
+    if (m) fw_fill_record(&m->rec, panel, name, inputs, inputNames, outputs, outputNames, m, HasView);
+    return m;
+}
+
+// create for a module that needs nothing more than New.
+template <typename T>
+TModuleRecord* Create(void* panel, const char* name, int32_t inputs, const char* inputNames, int32_t outputs,
+                      const char* outputNames) {
+    T* m = New<T>(panel, name, inputs, inputNames, outputs, outputNames);
+    return m ? &m->rec : nullptr;
+}
+
+// action of a display: what arrived at an input (from 1) is kept as its level; nothing goes out.
+template <size_t N> uint8_t TakeLevel(std::array<uint16_t, N>& levels, int32_t input, const FwValue* values) {
+    if (input >= 1 && input <= static_cast<int32_t>(N)) levels[static_cast<size_t>(input - 1)] = fw_mean_level(values);
+    return 0;
 }
 
 inline std::string_view Trim(std::string_view s) {
@@ -92,14 +109,6 @@ inline std::string NumberText(double v) {
 
 inline FwValue Clamp(long level) { return static_cast<FwValue>(std::clamp<long>(level, 0, Full)); }
 
-inline uint16_t Mean(const FwValue* values) {
-    uint32_t sum = 0;
-    for (int i = 0; i < FW_VALUE_COUNT; ++i) sum += values[i];
-    return static_cast<uint16_t>((sum + FW_VALUE_COUNT / 2) / FW_VALUE_COUNT);
-}
-
-inline void Fill(FwValue* values, FwValue level) { std::fill(values, values + FW_VALUE_COUNT, level); }
-
 // The scales on which the program shows levels as numbers.
 enum class Scale { Original, Dmx, Midi, Percent };
 
@@ -136,3 +145,22 @@ inline int ScaledLevel(int v, Scale s) {
 inline const char* ScaleSuffix(Scale s) { return s == Scale::Percent ? " %" : ""; }
 
 } // namespace fwdev
+
+// show and hide for a module type T whose view the module's own ShowView(T&, window) makes and
+// keeps in T::view; without the program's Qt the module has no view and both do nothing.
+#ifdef FWDEV_VIEW
+#define FWDEV_VIEW_EXPORTS(T)                                                                   \
+    FW_EXPORT void FW_CALL show(TModuleRecord* rec, void* window) {                              \
+        T* m = fwdev::Of<T>(rec);                                                                \
+        if (!m->view) m->view = ShowView(*m, window);                                            \
+    }                                                                                            \
+    FW_EXPORT void FW_CALL hide(TModuleRecord* rec) {                                            \
+        T* m = fwdev::Of<T>(rec);                                                                \
+        fwext::DeleteView(m->view);                                                              \
+        m->view = nullptr;                                                                       \
+    }
+#else
+#define FWDEV_VIEW_EXPORTS(T)                                                                   \
+    FW_EXPORT void FW_CALL show(TModuleRecord*, void*) {}                                        \
+    FW_EXPORT void FW_CALL hide(TModuleRecord*) {}
+#endif

@@ -1,5 +1,5 @@
-// What the device modules' settings views share: the host's widget for the window show()
-// receives, and the level displays. Built only with the program's Qt.
+// What the device modules' settings views share: the level displays. Built only with the
+// program's Qt.
 #pragma once
 
 #include <QColor>
@@ -7,28 +7,17 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QStringList>
-#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "device_module.h"
+#include "fw_view.h"
 
 namespace fwdev {
-
-// The details window's client area, or null when the window is none of this process's widgets.
-inline QWidget* HostArea(void* window) { return QWidget::find(reinterpret_cast<WId>(window)); }
-
-// Calls refresh every 40 ms for as long as owner lives: the display follows the pass's levels.
-inline void Every40ms(QWidget* owner, std::function<void()> refresh) {
-    auto* timer = new QTimer(owner);
-    QObject::connect(timer, &QTimer::timeout, owner, std::move(refresh));
-    timer->start(40);
-}
 
 // Bars of levels 0..5119, side by side (upright) or one under another, with a caption and the
 // number on the chosen scale beneath each one.

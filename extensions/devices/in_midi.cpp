@@ -4,7 +4,6 @@
 // controller and note in atomics; the pass maps them to the outputs.
 #include <array>
 #include <memory>
-#include <new>
 #include <string>
 
 #include "device_module.h"
@@ -31,7 +30,7 @@ struct Midi {
     void* view = nullptr;
 };
 
-Midi* Of(TModuleRecord* rec) { return static_cast<Midi*>(rec->Data); }
+Midi* Of(TModuleRecord* rec) { return fwdev::Of<Midi>(rec); }
 
 void SetDefaults(Midi& m) {
     m.channel = 0;
@@ -97,16 +96,10 @@ uint16_t OutputLevel(const Midi& m, int output) {
 FW_EXPORT int32_t FW_CALL init(char* buffer, int32_t size) { return fwdev::CopyOut("IMIDI Input|Devices", buffer, size); }
 
 FW_EXPORT TModuleRecord* FW_CALL create(void* panel) {
-    Midi* m = new (std::nothrow) Midi;
+    Midi* m = fwdev::New<Midi>(panel, "MIDI Input", 0, "", Outputs,
+                               "midi 1|midi 2|midi 3|midi 4|midi 5|midi 6|midi 7|midi 8|");
     if (!m) return nullptr;
     SetDefaults(*m);
-#ifdef FWDEV_VIEW
-    const bool view = true;
-#else
-    const bool view = false;
-#endif
-    fwdev::FillRecord(m->rec, panel, "MIDI Input", 0, "",
-                      Outputs, "midi 1|midi 2|midi 3|midi 4|midi 5|midi 6|midi 7|midi 8|", m, view);
     m->seq = std::make_unique<fwdev::MidiSequencer>(m->latest);
     return &m->rec;
 }
@@ -118,28 +111,11 @@ FW_EXPORT void FW_CALL destroy(TModuleRecord* rec) {
 FW_EXPORT uint8_t FW_CALL action(TModuleRecord* rec, int32_t, int32_t output, const char*, const char*,
                                  FwValue* values) {
     if (output < 1 || output > Outputs) return 0;
-    fwdev::Fill(values, OutputLevel(*Of(rec), output));
+    fw_fill_values(values, OutputLevel(*Of(rec), output));
     return 1;
 }
 
-FW_EXPORT void FW_CALL show(TModuleRecord* rec, void* window) {
-#ifdef FWDEV_VIEW
-    Midi* m = Of(rec);
-    if (!m->view) m->view = ShowView(*m, window);
-#else
-    (void)rec; (void)window;
-#endif
-}
-
-FW_EXPORT void FW_CALL hide(TModuleRecord* rec) {
-#ifdef FWDEV_VIEW
-    Midi* m = Of(rec);
-    HideView(m->view);
-    m->view = nullptr;
-#else
-    (void)rec;
-#endif
-}
+FWDEV_VIEW_EXPORTS(Midi)
 
 // "channel=N;source=NAME;1=ccN|noteN|off;...": what cannot be read keeps its default.
 FW_EXPORT void FW_CALL open(TModuleRecord* rec, const char* settings) {

@@ -6,7 +6,6 @@
 #include <array>
 #include <atomic>
 #include <cmath>
-#include <new>
 #include <string>
 
 #include "device_module.h"
@@ -38,7 +37,7 @@ struct Osc {
     void* view = nullptr;
 };
 
-Osc* Of(TModuleRecord* rec) { return static_cast<Osc*>(rec->Data); }
+Osc* Of(TModuleRecord* rec) { return fwdev::Of<Osc>(rec); }
 
 std::string DefaultAddress(int i) { return "/flarewave/" + std::to_string(i + 1); }
 
@@ -143,17 +142,10 @@ std::string Text(const Osc& o) {
 FW_EXPORT int32_t FW_CALL init(char* buffer, int32_t size) { return fwdev::CopyOut("IOSC Input|Devices", buffer, size); }
 
 FW_EXPORT TModuleRecord* FW_CALL create(void* panel) {
-    Osc* o = new (std::nothrow) Osc;
+    Osc* o = fwdev::New<Osc>(panel, "OSC Input", 0, "", Outputs, "osc 1|osc 2|osc 3|osc 4|osc 5|osc 6|osc 7|osc 8|");
     if (!o) return nullptr;
     for (Slot& s : o->slot) s.osc = o;
     SetDefaults(*o);
-#ifdef FWDEV_VIEW
-    const bool view = true;
-#else
-    const bool view = false;
-#endif
-    fwdev::FillRecord(o->rec, panel, "OSC Input", 0, "",
-                      Outputs, "osc 1|osc 2|osc 3|osc 4|osc 5|osc 6|osc 7|osc 8|", o, view);
     Start(*o);
     return &o->rec;
 }
@@ -167,28 +159,11 @@ FW_EXPORT void FW_CALL destroy(TModuleRecord* rec) {
 FW_EXPORT uint8_t FW_CALL action(TModuleRecord* rec, int32_t, int32_t output, const char*, const char*,
                                  FwValue* values) {
     if (output < 1 || output > Outputs) return 0;
-    fwdev::Fill(values, Of(rec)->slot[static_cast<size_t>(output - 1)].level.load(std::memory_order_relaxed));
+    fw_fill_values(values, Of(rec)->slot[static_cast<size_t>(output - 1)].level.load(std::memory_order_relaxed));
     return 1;
 }
 
-FW_EXPORT void FW_CALL show(TModuleRecord* rec, void* window) {
-#ifdef FWDEV_VIEW
-    Osc* o = Of(rec);
-    if (!o->view) o->view = ShowView(*o, window);
-#else
-    (void)rec; (void)window;
-#endif
-}
-
-FW_EXPORT void FW_CALL hide(TModuleRecord* rec) {
-#ifdef FWDEV_VIEW
-    Osc* o = Of(rec);
-    HideView(o->view);
-    o->view = nullptr;
-#else
-    (void)rec;
-#endif
-}
+FWDEV_VIEW_EXPORTS(Osc)
 
 // "port=N;low=X;high=X;1=/address;...;8=/address": what cannot be read keeps its default.
 FW_EXPORT void FW_CALL open(TModuleRecord* rec, const char* settings) {

@@ -9,7 +9,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,7 +42,7 @@ struct WaveIn {
     void* view = nullptr;
 };
 
-WaveIn* Of(TModuleRecord* rec) { return static_cast<WaveIn*>(rec->Data); }
+WaveIn* Of(TModuleRecord* rec) { return fwdev::Of<WaveIn>(rec); }
 
 void Publish(WaveIn& w, const fwdev::AudioLevels& l) {
     const float values[Outputs] = {l.level, l.bass, l.mid, l.treble, l.beat};
@@ -173,14 +172,8 @@ std::string Text(const WaveIn& w) {
 FW_EXPORT int32_t FW_CALL init(char* buffer, int32_t size) { return fwdev::CopyOut("IAudio Input|Devices", buffer, size); }
 
 FW_EXPORT TModuleRecord* FW_CALL create(void* panel) {
-    WaveIn* w = new (std::nothrow) WaveIn;
+    WaveIn* w = fwdev::New<WaveIn>(panel, "Audio Input", 0, "", Outputs, "level|bass|mid|treble|beat|");
     if (!w) return nullptr;
-#ifdef FWDEV_VIEW
-    const bool view = true;
-#else
-    const bool view = false;
-#endif
-    fwdev::FillRecord(w->rec, panel, "Audio Input", 0, "", Outputs, "level|bass|mid|treble|beat|", w, view);
     Start(*w);
     return &w->rec;
 }
@@ -194,28 +187,11 @@ FW_EXPORT void FW_CALL destroy(TModuleRecord* rec) {
 FW_EXPORT uint8_t FW_CALL action(TModuleRecord* rec, int32_t, int32_t output, const char*, const char*,
                                  FwValue* values) {
     if (output < 1 || output > Outputs) return 0;
-    fwdev::Fill(values, Of(rec)->level[static_cast<size_t>(output - 1)].load(std::memory_order_relaxed));
+    fw_fill_values(values, Of(rec)->level[static_cast<size_t>(output - 1)].load(std::memory_order_relaxed));
     return 1;
 }
 
-FW_EXPORT void FW_CALL show(TModuleRecord* rec, void* window) {
-#ifdef FWDEV_VIEW
-    WaveIn* w = Of(rec);
-    if (!w->view) w->view = ShowView(*w, window);
-#else
-    (void)rec; (void)window;
-#endif
-}
-
-FW_EXPORT void FW_CALL hide(TModuleRecord* rec) {
-#ifdef FWDEV_VIEW
-    WaveIn* w = Of(rec);
-    HideView(w->view);
-    w->view = nullptr;
-#else
-    (void)rec;
-#endif
-}
+FWDEV_VIEW_EXPORTS(WaveIn)
 
 FW_EXPORT void FW_CALL open(TModuleRecord* rec, const char* settings) {
     WaveIn* w = Of(rec);

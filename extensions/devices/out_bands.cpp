@@ -1,7 +1,6 @@
 // Upright bars of eight inputs, as a band display; "l" and "r" zoom into the left or the right
 // half (inputs 1-4 or 5-8). The display is in the details window.
 #include <array>
-#include <new>
 
 #include "device_module.h"
 
@@ -18,7 +17,7 @@ struct Bands {
     void* view = nullptr;
 };
 
-Bands* Of(TModuleRecord* rec) { return static_cast<Bands*>(rec->Data); }
+Bands* Of(TModuleRecord* rec) { return fwdev::Of<Bands>(rec); }
 
 } // namespace
 
@@ -29,44 +28,18 @@ Bands* Of(TModuleRecord* rec) { return static_cast<Bands*>(rec->Data); }
 FW_EXPORT int32_t FW_CALL init(char* buffer, int32_t size) { return fwdev::CopyOut("OBands|Displays", buffer, size); }
 
 FW_EXPORT TModuleRecord* FW_CALL create(void* panel) {
-    Bands* b = new (std::nothrow) Bands;
-    if (!b) return nullptr;
-#ifdef FWDEV_VIEW
-    const bool view = true;
-#else
-    const bool view = false;
-#endif
-    fwdev::FillRecord(b->rec, panel, "Bands", Inputs, "band 1|band 2|band 3|band 4|band 5|band 6|band 7|band 8|", 0,
-                      "", b, view);
-    return &b->rec;
+    return fwdev::Create<Bands>(panel, "Bands", Inputs, "band 1|band 2|band 3|band 4|band 5|band 6|band 7|band 8|", 0,
+                                "");
 }
 
 FW_EXPORT void FW_CALL destroy(TModuleRecord* rec) { delete Of(rec); }
 
 FW_EXPORT uint8_t FW_CALL action(TModuleRecord* rec, int32_t input, int32_t, const char*, const char*,
                                  FwValue* values) {
-    if (input >= 1 && input <= Inputs) Of(rec)->level[static_cast<size_t>(input - 1)] = fwdev::Mean(values);
-    return 0;
+    return fwdev::TakeLevel(Of(rec)->level, input, values);
 }
 
-FW_EXPORT void FW_CALL show(TModuleRecord* rec, void* window) {
-#ifdef FWDEV_VIEW
-    Bands* b = Of(rec);
-    if (!b->view) b->view = ShowView(*b, window);
-#else
-    (void)rec; (void)window;
-#endif
-}
-
-FW_EXPORT void FW_CALL hide(TModuleRecord* rec) {
-#ifdef FWDEV_VIEW
-    Bands* b = Of(rec);
-    HideView(b->view);
-    b->view = nullptr;
-#else
-    (void)rec;
-#endif
-}
+FWDEV_VIEW_EXPORTS(Bands)
 
 // "l", "r", or anything else for all inputs.
 FW_EXPORT void FW_CALL open(TModuleRecord* rec, const char* settings) {

@@ -1,6 +1,5 @@
 // A level shown as large text, under a caption, on one of the program's scales. The display
 // is in the details window: the host paints module panels itself.
-#include <new>
 #include <string>
 
 #include "device_module.h"
@@ -15,7 +14,7 @@ struct Text {
     void* view = nullptr;
 };
 
-Text* Of(TModuleRecord* rec) { return static_cast<Text*>(rec->Data); }
+Text* Of(TModuleRecord* rec) { return fwdev::Of<Text>(rec); }
 
 // "CAPTION,SCALE": the caption first, as stored desktops give it; an unreadable scale gives %.
 void Read(Text& t, std::string_view settings) {
@@ -34,43 +33,18 @@ void Read(Text& t, std::string_view settings) {
 FW_EXPORT int32_t FW_CALL init(char* buffer, int32_t size) { return fwdev::CopyOut("OBig Text|Displays", buffer, size); }
 
 FW_EXPORT TModuleRecord* FW_CALL create(void* panel) {
-    Text* t = new (std::nothrow) Text;
-    if (!t) return nullptr;
-#ifdef FWDEV_VIEW
-    const bool view = true;
-#else
-    const bool view = false;
-#endif
-    fwdev::FillRecord(t->rec, panel, "Big Text", 1, "level|", 0, "", t, view);
-    return &t->rec;
+    return fwdev::Create<Text>(panel, "Big Text", 1, "level|", 0, "");
 }
 
 FW_EXPORT void FW_CALL destroy(TModuleRecord* rec) { delete Of(rec); }
 
 FW_EXPORT uint8_t FW_CALL action(TModuleRecord* rec, int32_t input, int32_t, const char*, const char*,
                                  FwValue* values) {
-    if (input == 1) Of(rec)->level = fwdev::Mean(values);
+    if (input == 1) Of(rec)->level = fw_mean_level(values);
     return 0;
 }
 
-FW_EXPORT void FW_CALL show(TModuleRecord* rec, void* window) {
-#ifdef FWDEV_VIEW
-    Text* t = Of(rec);
-    if (!t->view) t->view = ShowView(*t, window);
-#else
-    (void)rec; (void)window;
-#endif
-}
-
-FW_EXPORT void FW_CALL hide(TModuleRecord* rec) {
-#ifdef FWDEV_VIEW
-    Text* t = Of(rec);
-    HideView(t->view);
-    t->view = nullptr;
-#else
-    (void)rec;
-#endif
-}
+FWDEV_VIEW_EXPORTS(Text)
 
 FW_EXPORT void FW_CALL open(TModuleRecord* rec, const char* settings) { Read(*Of(rec), settings); }
 

@@ -10,7 +10,7 @@
 namespace beat {
 
 void* ShowView(void* window, Clock& clock) {
-    QWidget* host = live::ViewHost(window);
+    QWidget* host = fwext::HostArea(window);
     if (!host) return nullptr;
     QWidget* view = live::NewView(host, "beatClockSettings");
     auto* grid = new QGridLayout(view);
@@ -41,7 +41,7 @@ void* ShowView(void* window, Clock& clock) {
         assign->setText("Press a key...");
         assign->clearFocus(); // or a Space pressed to be assigned would click it again
     });
-    live::EveryFrame(view, [&clock, assign, lamp] {
+    fwext::EveryFrame(view, [&clock, assign, lamp] {
         QString text = clock.learning ? QString("Press a key...") : live::KeyName(static_cast<uint32_t>(clock.key));
         if (assign->text() != text) assign->setText(text);
         // The phase as the pass last moved it on.

@@ -20,9 +20,7 @@ void beat::Clock::Setup(void* panel) {
     live::FillRecord(rec, panel, "Beat Clock", Inputs, "tap|", 2, "beat|ramp|", this);
 }
 
-FW_EXPORT int32_t FW_CALL init(char* buffer, int32_t size) { return live::WriteText(Entry, buffer, size); }
-FW_EXPORT TModuleRecord* FW_CALL create(void* panel) { return live::Create<Clock>(panel); }
-FW_EXPORT void FW_CALL destroy(TModuleRecord* rec) { live::Destroy<Clock>(rec); }
+LIVE_MODULE_EXPORTS(Clock, Entry)
 
 FW_EXPORT uint8_t FW_CALL action(TModuleRecord* rec, int32_t input, int32_t output, const char* linkedInputs,
                                  const char* linkedOutputs, FwValue* values) {
@@ -52,14 +50,7 @@ FW_EXPORT void FW_CALL keyboard(TModuleRecord* rec, uint32_t key, int32_t keyDat
     live::Of<Clock>(rec).TakeKey(key, keyData, live::Now());
 }
 
-FW_EXPORT void FW_CALL show(TModuleRecord* rec, void* window) {
-#ifdef LIVE_HAS_VIEW
-    Clock& c = live::Of<Clock>(rec);
-    if (!c.view) c.view = beat::ShowView(window, c);
-#else
-    (void)rec; (void)window;
-#endif
-}
+LIVE_VIEW_SHOW_EXPORT(Clock, beat::ShowView)
 
 FW_EXPORT void FW_CALL hide(TModuleRecord* rec) {
     live::Of<Clock>(rec).learning = false;
@@ -70,9 +61,3 @@ FW_EXPORT void FW_CALL hide(TModuleRecord* rec) {
 FW_EXPORT void FW_CALL open(TModuleRecord* rec, const char* settings) {
     live::ReadFields(live::Of<Clock>(rec).fields, settings, true);
 }
-
-FW_EXPORT int32_t FW_CALL save(TModuleRecord* rec, char* buffer, int32_t size) {
-    return live::WriteFields(live::Of<Clock>(rec).fields, buffer, size);
-}
-
-LIVE_CLOCK_SEAM

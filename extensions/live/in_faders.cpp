@@ -6,30 +6,16 @@
 
 using faders::Bank;
 
-FW_EXPORT int32_t FW_CALL init(char* buffer, int32_t size) {
-    return live::WriteText("IFader Bank|Controls", buffer, size);
-}
+namespace {
 
-FW_EXPORT TModuleRecord* FW_CALL create(void* panel) { return live::Create<Bank>(panel); }
-FW_EXPORT void FW_CALL destroy(TModuleRecord* rec) { live::Destroy<Bank>(rec); }
+int Level(const Bank& b, int output) { return b.Shown(output - 1, live::Now()); }
 
-FW_EXPORT uint8_t FW_CALL action(TModuleRecord* rec, int32_t input, int32_t output, const char* linkedInputs,
-                                 const char* linkedOutputs, FwValue* values) {
-    (void)input; (void)linkedInputs; (void)linkedOutputs;
-    if (output < 1 || output > faders::Count) return 0;
-    live::Fill(values, live::Of<Bank>(rec).Shown(output - 1, live::Now()));
-    return 1;
-}
+} // namespace
 
-FW_EXPORT void FW_CALL show(TModuleRecord* rec, void* window) {
-#ifdef LIVE_HAS_VIEW
-    Bank& b = live::Of<Bank>(rec);
-    if (!b.view) b.view = faders::ShowView(window, b);
-#else
-    (void)rec; (void)window;
-#endif
-}
+LIVE_MODULE_EXPORTS(Bank, "IFader Bank|Controls")
+LIVE_SOURCE_ACTION(Bank, faders::Count)
 
+LIVE_VIEW_SHOW_EXPORT(Bank, faders::ShowView)
 FW_EXPORT void FW_CALL hide(TModuleRecord* rec) { live::Hide<Bank>(rec); }
 
 // "f1=N;...;f8=N": where the faders stand (a fade is saved at its end).
@@ -37,10 +23,6 @@ FW_EXPORT void FW_CALL open(TModuleRecord* rec, const char* settings) {
     Bank& b = live::Of<Bank>(rec);
     live::ReadFields(b.fields, settings, true);
     for (int k = 0; k < faders::Count; ++k) b.length[k] = 0;
-}
-
-FW_EXPORT int32_t FW_CALL save(TModuleRecord* rec, char* buffer, int32_t size) {
-    return live::WriteFields(live::Of<Bank>(rec).fields, buffer, size);
 }
 
 // The scene holds the same text. A fader the data names no valid level for keeps its place.
@@ -61,5 +43,3 @@ FW_EXPORT void FW_CALL openscene(TModuleRecord* rec, const char* data, int32_t f
 FW_EXPORT int32_t FW_CALL savescene(TModuleRecord* rec, char* buffer, int32_t size) {
     return live::WriteFields(live::Of<Bank>(rec).fields, buffer, size);
 }
-
-LIVE_CLOCK_SEAM

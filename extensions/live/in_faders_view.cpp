@@ -15,7 +15,7 @@ QString Percent(int level) { return QString("%1 %").arg((level * 100 + live::Ful
 } // namespace
 
 void* ShowView(void* window, Bank& bank) {
-    QWidget* host = live::ViewHost(window);
+    QWidget* host = fwext::HostArea(window);
     if (!host) return nullptr;
     QWidget* view = live::NewView(host, "faderBankSettings");
     auto* grid = new QGridLayout(view);
@@ -44,7 +44,7 @@ void* ShowView(void* window, Bank& bank) {
             bank.Move(k, v);
             value->setText(Percent(v));
         });
-        live::EveryFrame(view, [&bank, k, slider, value] {
+        fwext::EveryFrame(view, [&bank, k, slider, value] {
             if (slider->isSliderDown()) return;
             int shown = bank.Shown(k, live::Now());
             if (slider->value() == shown) return;

@@ -20,7 +20,7 @@ void ShowState(QLabel* lamp, bool on) {
 } // namespace
 
 void* ShowView(void* window, Keys& keys) {
-    QWidget* host = live::ViewHost(window);
+    QWidget* host = fwext::HostArea(window);
     if (!host) return nullptr;
     QWidget* view = live::NewView(host, "flashKeysSettings");
     auto* grid = new QGridLayout(view);
@@ -81,7 +81,7 @@ void* ShowView(void* window, Keys& keys) {
         QObject::connect(number, &QSpinBox::valueChanged, view, [slider](int v) {
             if (slider->value() != v) slider->setValue(v);
         });
-        live::EveryFrame(view, [&keys, k, lamp, assign] {
+        fwext::EveryFrame(view, [&keys, k, lamp, assign] {
             ShowState(lamp, keys.on[k]);
             QString text = keys.learning == k ? QString("Press a key...") : live::KeyName(static_cast<uint32_t>(keys.key[k]));
             if (assign->text() != text) assign->setText(text);

@@ -58,19 +58,15 @@ struct Oscillator {
     }
 };
 
+// Every pass asks for output 1 first: that call moves the wave on.
+int Level(Oscillator& m, int output) {
+    if (output == 1) m.cycle.Update(live::Now(), m.rate);
+    return static_cast<int>(std::lround(m.Shape(output - 1) * m.depth / 100.0 * live::Full));
+}
+
 } // namespace
 
 LIVE_FIELD_MODULE_EXPORTS(Oscillator, "IOscillator|Generators", "oscillatorSettings",
                           "Each output lags the one before by an eighth of the phase spread. A narrow square with a"
                           " spread of 360\u00b0 chases from output to output.")
-
-FW_EXPORT uint8_t FW_CALL action(TModuleRecord* rec, int32_t input, int32_t output, const char* linkedInputs,
-                                 const char* linkedOutputs, FwValue* values) {
-    (void)input; (void)linkedInputs; (void)linkedOutputs;
-    if (output < 1 || output > Outputs) return 0;
-    Oscillator& m = live::Of<Oscillator>(rec);
-    // Every pass asks for output 1 first: that call moves the wave on.
-    if (output == 1) m.cycle.Update(live::Now(), m.rate);
-    live::Fill(values, static_cast<int>(std::lround(m.Shape(output - 1) * m.depth / 100.0 * live::Full)));
-    return 1;
-}
+LIVE_SOURCE_ACTION(Oscillator, Outputs)

@@ -13,46 +13,25 @@
 #include <windows.h>
 #endif
 
-#include <flarewave/module.h>
+#include "fw_plugin.h"
 
 namespace live {
 
 constexpr int Full = 5119;
 
-inline int32_t WriteText(const char* text, char* buffer, int32_t size) {
-    int32_t n = static_cast<int32_t>(std::strlen(text));
-    if (n > size) n = size;
-    std::memcpy(buffer, text, static_cast<size_t>(n));
-    return n;
-}
-
+// The record with the default layout; Create<T> sets HasSettings when there is a view.
 inline void FillRecord(TModuleRecord& rec, void* panel, const char* name, int32_t inputs, const char* inputNames,
                        int32_t outputs, const char* outputNames, void* data) {
-    rec.Handle = panel;
-    rec.Name = name;
-    rec.HasSettings = 0;
-    rec.Width = rec.Height = rec.InputsTop = rec.TitleTop = rec.OutputsTop = -1;
-    rec.InputCount = inputs;
-    rec.OutputCount = outputs;
-    rec.InputNames = inputNames;
-    rec.OutputNames = outputNames;
-    rec.Data = data;
-    rec.LoadDesktop = nullptr;
-    rec.HostCallbacks = nullptr;
+    fw_fill_record(&rec, panel, name, inputs, inputNames, outputs, outputNames, data, 0);
 }
 
+// Every sample at the level, kept within 0..5119.
 inline void Fill(FwValue* values, int level) {
-    if (level < 0) level = 0;
-    if (level > Full) level = Full;
-    for (int i = 0; i < FW_VALUE_COUNT; ++i) values[i] = static_cast<FwValue>(level);
+    fw_fill_values(values, static_cast<FwValue>(level < 0 ? 0 : level > Full ? Full : level));
 }
 
 // The rounded mean of an array: the level its pin shows.
-inline int LevelOf(const FwValue* values) {
-    uint32_t sum = 0;
-    for (int i = 0; i < FW_VALUE_COUNT; ++i) sum += values[i];
-    return static_cast<int>((sum + FW_VALUE_COUNT / 2) / FW_VALUE_COUNT);
-}
+inline int LevelOf(const FwValue* values) { return fw_mean_level(values); }
 
 // Whether pin n (from 1) is linked in an InputLinks / OutputLinks text: "1|" linked, "|" not.
 inline bool PinLinked(const char* links, int n) {

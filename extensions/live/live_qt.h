@@ -2,19 +2,17 @@
 #pragma once
 
 #include <QString>
-#include <QTimer>
 #include <QWidget>
 
 #include <cstdint>
 
+#include "fw_view.h"
 #include "live_module.h"
 
 class QGridLayout;
 
 namespace live {
 
-// The widget of the details window's client area, or null.
-QWidget* ViewHost(void* window);
 // A new view in the host, the one object the module keeps and HideView deletes.
 QWidget* NewView(QWidget* host, const char* objectName);
 // Adds row: the field's caption, then its controls over the given columns, bound to the value.
@@ -24,13 +22,5 @@ QWidget* AddFieldRow(QGridLayout* grid, int row, Field& field);
 void Finish(QWidget* view, QWidget* first);
 // The name of a virtual-key code as a keyboard shows it ("A", "F5", "Space"); "none" for 0.
 QString KeyName(uint32_t key);
-// A timer of the view that calls back at the graphics pace, for values the pass or the keys change.
-template <typename F> void EveryFrame(QWidget* view, F callback);
 
 } // namespace live
-
-template <typename F> void live::EveryFrame(QWidget* view, F callback) {
-    auto* timer = new QTimer(view);
-    QObject::connect(timer, &QTimer::timeout, view, callback);
-    timer->start(40);
-}

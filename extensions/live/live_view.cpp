@@ -27,8 +27,6 @@ QString Capitalised(const char* key) {
 
 } // namespace
 
-QWidget* ViewHost(void* window) { return QWidget::find(reinterpret_cast<WId>(window)); }
-
 QWidget* NewView(QWidget* host, const char* objectName) {
     auto* view = new QWidget(host);
     view->setObjectName(objectName);
@@ -49,7 +47,7 @@ QWidget* AddFieldRow(QGridLayout* grid, int row, Field& field) {
         label->setBuddy(combo);
         const int32_t low = field.low;
         QObject::connect(combo, &QComboBox::currentIndexChanged, view, [value, low](int index) { *value = low + index; });
-        EveryFrame(view, [combo, value, low] {
+        fwext::EveryFrame(view, [combo, value, low] {
             if (combo->currentIndex() != *value - low) combo->setCurrentIndex(*value - low);
         });
         return combo;
@@ -82,7 +80,7 @@ QWidget* AddFieldRow(QGridLayout* grid, int row, Field& field) {
         int stored = static_cast<int>(std::lround(v * scale));
         if (slider->value() != stored) slider->setValue(stored);
     });
-    EveryFrame(view, [slider, value] {
+    fwext::EveryFrame(view, [slider, value] {
         if (slider->value() != *value) slider->setValue(*value);
     });
     return slider;
@@ -95,7 +93,7 @@ void Finish(QWidget* view, QWidget* first) {
 }
 
 void* ShowFieldsView(void* window, Field* fields, int count, const char* objectName, const char* note) {
-    QWidget* host = ViewHost(window);
+    QWidget* host = fwext::HostArea(window);
     if (!host) return nullptr;
     QWidget* view = NewView(host, objectName);
     auto* grid = new QGridLayout(view);
@@ -115,7 +113,7 @@ void* ShowFieldsView(void* window, Field* fields, int count, const char* objectN
     return view;
 }
 
-void HideView(void* view) { delete static_cast<QWidget*>(view); }
+void HideView(void* view) { fwext::DeleteView(view); }
 
 QString KeyName(uint32_t key) {
     if (key == 0) return "none";

@@ -18,15 +18,7 @@ struct Delay {
     void Setup(void* panel) { live::FillRecord(rec, panel, "Delay", 1, "in|", 1, "delayed|", this); }
 };
 
-} // namespace
-
-LIVE_FIELD_MODULE_EXPORTS(Delay, "PDelay|Time", "delaySettings",
-                          "Sends the level that arrived the delay ago; nothing until the first one is that old.")
-
-FW_EXPORT uint8_t FW_CALL action(TModuleRecord* rec, int32_t input, int32_t output, const char* linkedInputs,
-                                 const char* linkedOutputs, FwValue* values) {
-    (void)input; (void)output; (void)linkedInputs; (void)linkedOutputs;
-    Delay& m = live::Of<Delay>(rec);
+uint8_t Process(Delay& m, FwValue* values) {
     const int64_t now = live::Now();
     if (m.count == Ring) { // full: the oldest goes
         m.oldest = (m.oldest + 1) % Ring;
@@ -46,3 +38,8 @@ FW_EXPORT uint8_t FW_CALL action(TModuleRecord* rec, int32_t input, int32_t outp
     live::Fill(values, m.level[m.oldest]);
     return 1;
 }
+
+} // namespace
+
+LIVE_PROCESSOR_EXPORTS(Delay, "PDelay|Time", "delaySettings",
+                       "Sends the level that arrived the delay ago; nothing until the first one is that old.")

@@ -21,16 +21,7 @@ struct GateModule {
     void Setup(void* panel) { live::FillRecord(rec, panel, "Threshold / Gate", 1, "in|", 1, "out|", this); }
 };
 
-} // namespace
-
-LIVE_FIELD_MODULE_EXPORTS(GateModule, "PThreshold / Gate|Levels", "gateSettings",
-                          "Opens at the threshold and closes at the threshold less the hysteresis. Open, a gate "
-                          "passes its values and a switch sends full; closed, both send 0.")
-
-FW_EXPORT uint8_t FW_CALL action(TModuleRecord* rec, int32_t input, int32_t output, const char* linkedInputs,
-                                 const char* linkedOutputs, FwValue* values) {
-    (void)input; (void)output; (void)linkedInputs; (void)linkedOutputs;
-    GateModule& m = live::Of<GateModule>(rec);
+uint8_t Process(GateModule& m, FwValue* values) {
     const int level = live::LevelOf(values);
     if (level >= m.threshold) m.open = true;
     else if (level <= m.threshold - m.hysteresis || level == 0) m.open = false;
@@ -38,3 +29,9 @@ FW_EXPORT uint8_t FW_CALL action(TModuleRecord* rec, int32_t input, int32_t outp
     else if (m.mode == Switch) live::Fill(values, live::Full);
     return 1;
 }
+
+} // namespace
+
+LIVE_PROCESSOR_EXPORTS(GateModule, "PThreshold / Gate|Levels", "gateSettings",
+                       "Opens at the threshold and closes at the threshold less the hysteresis. Open, a gate "
+                       "passes its values and a switch sends full; closed, both send 0.")

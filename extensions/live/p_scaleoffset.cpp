@@ -15,15 +15,7 @@ struct ScaleOffset {
     void Setup(void* panel) { live::FillRecord(rec, panel, "Scale and Offset", 1, "in|", 1, "out|", this); }
 };
 
-} // namespace
-
-LIVE_FIELD_MODULE_EXPORTS(ScaleOffset, "PScale and Offset|Levels", "scaleOffsetSettings",
-                          "Every sample times the gain, plus the offset; the result stays within 0 and 5119.")
-
-FW_EXPORT uint8_t FW_CALL action(TModuleRecord* rec, int32_t input, int32_t output, const char* linkedInputs,
-                                 const char* linkedOutputs, FwValue* values) {
-    (void)input; (void)output; (void)linkedInputs; (void)linkedOutputs;
-    const ScaleOffset& m = live::Of<ScaleOffset>(rec);
+uint8_t Process(ScaleOffset& m, FwValue* values) {
     const int32_t gain = m.gain, offset = m.offset;
     for (int i = 0; i < FW_VALUE_COUNT; ++i) {
         int32_t v = (values[i] * gain + 50) / 100 + offset;
@@ -31,3 +23,8 @@ FW_EXPORT uint8_t FW_CALL action(TModuleRecord* rec, int32_t input, int32_t outp
     }
     return 1;
 }
+
+} // namespace
+
+LIVE_PROCESSOR_EXPORTS(ScaleOffset, "PScale and Offset|Levels", "scaleOffsetSettings",
+                       "Every sample times the gain, plus the offset; the result stays within 0 and 5119.")

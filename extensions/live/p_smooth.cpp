@@ -26,16 +26,7 @@ float Share(int64_t dt, int32_t tau) {
     return static_cast<float>(1.0 - std::exp(-static_cast<double>(dt) / tau));
 }
 
-} // namespace
-
-LIVE_FIELD_MODULE_EXPORTS(Smooth, "PSmoothing|Time", "smoothSettings",
-                          "Rising and falling levels follow the input with time constants of their own: after one, "
-                          "two thirds of a step are done.")
-
-FW_EXPORT uint8_t FW_CALL action(TModuleRecord* rec, int32_t input, int32_t output, const char* linkedInputs,
-                                 const char* linkedOutputs, FwValue* values) {
-    (void)input; (void)output; (void)linkedInputs; (void)linkedOutputs;
-    Smooth& m = live::Of<Smooth>(rec);
+uint8_t Process(Smooth& m, FwValue* values) {
     const int64_t now = live::Now();
     if (!m.started) {
         for (int i = 0; i < FW_VALUE_COUNT; ++i) m.state[i] = values[i];
@@ -56,3 +47,9 @@ FW_EXPORT uint8_t FW_CALL action(TModuleRecord* rec, int32_t input, int32_t outp
     }
     return 1;
 }
+
+} // namespace
+
+LIVE_PROCESSOR_EXPORTS(Smooth, "PSmoothing|Time", "smoothSettings",
+                       "Rising and falling levels follow the input with time constants of their own: after one, "
+                       "two thirds of a step are done.")

@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "fw_view.h"
+
 namespace {
 
 class NetView : public QWidget {
@@ -125,7 +127,7 @@ private:
 } // namespace
 
 void* net_view_show(void* window, fwnet::Instance* instance) {
-    QWidget* host = QWidget::find(reinterpret_cast<WId>(window));
+    QWidget* host = fwext::HostArea(window);
     if (!host) return nullptr;
     auto* view = new NetView(host, instance);
     view->adjustSize();

@@ -1,9 +1,8 @@
 // A DMX-over-Ethernet output: up to 64 inputs drive a run of channels of one universe. Built
 // twice, as out_artnet.dll and (with NET_SACN) as out_sacn.dll.
-#include <algorithm>
-#include <cstring>
 #include <string>
 
+#include "fw_plugin.h"
 #include "net_core.h"
 #ifdef NET_HAS_VIEW
 #include "net_view.h"
@@ -21,6 +20,12 @@ constexpr const char* MenuEntry = "OArt-Net|Network";
 constexpr const char* ModuleName = "Art-Net";
 #endif
 
+#ifdef NET_HAS_VIEW
+constexpr bool HasView = true;
+#else
+constexpr bool HasView = false;
+#endif
+
 // Pins are fixed when the module is made, before its settings arrive: there are always 64,
 // and the channel count says how many of them drive channels.
 const std::string& InputNames() {
@@ -34,31 +39,15 @@ const std::string& InputNames() {
 
 fwnet::Instance* InstanceOf(TModuleRecord* rec) { return static_cast<fwnet::Instance*>(rec->Data); }
 
-int32_t CopyOut(const std::string& text, char* buffer, int32_t size) {
-    const int32_t n = std::min(static_cast<int32_t>(text.size()), size);
-    std::memcpy(buffer, text.data(), static_cast<size_t>(n));
-    return n;
-}
-
 } // namespace
 
-FW_EXPORT int32_t FW_CALL init(char* buffer, int32_t size) { return CopyOut(MenuEntry, buffer, size); }
+FW_EXPORT int32_t FW_CALL init(char* buffer, int32_t size) { return fw_write_entry(MenuEntry, buffer, size); }
 
 FW_EXPORT TModuleRecord* FW_CALL create(void* panel) {
     fwnet::Instance* instance = fwnet::CreateInstance(ThisProtocol);
-    TModuleRecord& rec = instance->rec;
-    rec.Handle = panel;
-    rec.Name = ModuleName;
-#ifdef NET_HAS_VIEW
-    rec.HasSettings = 1;
-#endif
-    rec.Width = rec.Height = rec.InputsTop = rec.TitleTop = rec.OutputsTop = -1;
-    rec.InputCount = fwnet::MaxChannels;
-    rec.OutputCount = 0;
-    rec.InputNames = InputNames().c_str();
-    rec.OutputNames = "";
-    rec.Data = instance;
-    return &rec;
+    fw_fill_record(&instance->rec, panel, ModuleName, fwnet::MaxChannels, InputNames().c_str(), 0, "", instance,
+                   HasView);
+    return &instance->rec;
 }
 
 FW_EXPORT void FW_CALL destroy(TModuleRecord* rec) {
@@ -101,7 +90,8 @@ FW_EXPORT void FW_CALL open(TModuleRecord* rec, const char* settings) {
 
 FW_EXPORT int32_t FW_CALL save(TModuleRecord* rec, char* buffer, int32_t size) {
     fwnet::Instance* instance = InstanceOf(rec);
-    return CopyOut(fwnet::FormatSettings(ThisProtocol, instance->settings), buffer, size);
+    const std::string text = fwnet::FormatSettings(ThisProtocol, instance->settings);
+    return fw_copy_text(text.data(), text.size(), buffer, size);
 }
 
 // Called before the library is unloaded: the sender must not outlive its code.

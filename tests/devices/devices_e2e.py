@@ -13,13 +13,13 @@ import os
 import socket
 import struct
 import sys
-import tempfile
 import time
-import traceback
 import wave
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import e2e_cases as e2e  # noqa: E402
 import xdriver as x  # noqa: E402
+from e2e_cases import expect  # noqa: E402
 from xdriver import DesktopFile, Module  # noqa: E402
 
 OUTPUTS = {"in_wave.dll": 1, "in_steps.dll": 4, "in_osc.dll": 8, "in_midi.dll": 8, "in_wavein.dll": 5,
@@ -30,61 +30,20 @@ def desktop_of(modules, links=()):
     return DesktopFile(modules, links, [OUTPUTS[m.file] for m in modules])
 
 
-def panel_width(fw, module):
-    """Measured on screen: row 7 holds only face up to the right bevel."""
-    shot = x.screenshot()
-    px, py = fw.at(module.left, module.top + 7)
-    face = shot.pixel(px + 1, py)
-    for dx in range(2, 400):
-        if shot.pixel(px + dx, py) != face:
-            return dx + 1
-    raise AssertionError(f"no right edge found for {module.file}")
-
-
-def expect(condition, message):
-    if not condition:
-        raise AssertionError(message)
-
-
-class Case:
+class Case(e2e.Session):
     def __init__(self, program, name):
-        self.program, self.name = program, name
-        self.folder = tempfile.mkdtemp(prefix="flarewave-devices-")
-        self.fw = None
-
-    def start(self, desktop):
-        self.fw = x.Flarewave(self.program, desktop, self.folder, "show")
-        self.fw.find_desktop(desktop.modules[0])
-        return self.fw
+        super().__init__(program, name, "flarewave-devices-")
 
     def open_details(self, module):
-        """Clicks the module's settings button (the three dots) and returns the details window."""
-        fw = self.fw
-        x.click(*fw.at(module.left + panel_width(fw, module) - 6, module.top + 3))
-        details = x.wait_window("^Details")
-        x.focus(details)
-        time.sleep(0.3)
-        return details
+        return x.open_details(self.fw, module)
 
-    def shot(self, details, module_name, settle=1.0):
-        folder = os.environ.get("FWDEV_SHOTS")
-        if not folder:
-            return
-        time.sleep(settle)  # the displays follow the pass
-        left, top, width, height = x.geometry(details)
-        os.makedirs(folder, exist_ok=True)
-        x.run("import", "-window", "root", "-crop", f"{width}x{height}+{left}+{top}", "+repage",
-              os.path.join(folder, f"devices_{module_name}.png"))
+    def keep_picture(self, details, module_name, settle=1.0):
+        """Keeps the details window as devices_<module>.png when FWDEV_SHOTS names a folder; the
+        displays follow the pass, so after a moment."""
+        x.keep_picture("FWDEV_SHOTS", f"devices_{module_name}.png", details, settle)
 
     def saved_settings(self, module_id):
         return self.fw.save().by_id(module_id).settings
-
-    def close(self, failed):
-        if self.fw:
-            self.fw.stop()
-            if failed:
-                with open(self.fw.log.name) as f:
-                    print("--- program output:\n" + f.read().strip())
 
 
 def free_udp_port():
@@ -109,7 +68,7 @@ def source(file, settings=""):
 def osc(c):
     port, moved = free_udp_port(), free_udp_port()
     module = source("in_osc.dll", f"port={port};low=0;high=10")
-    fw = c.start(desktop_of([module]))
+    c.start(desktop_of([module]))
     details = c.open_details(module)
     x.key("ctrl+a")  # the port box has the focus
     x.type_text(str(moved))
@@ -118,19 +77,19 @@ def osc(c):
     with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:  # to the new port
         for i, v in enumerate((5.0, 10.0, 2.5)):
             s.sendto(osc_message(f"/flarewave/{i + 1}", v), ("127.0.0.1", moved))
-    c.shot(details, "osc")
+    c.keep_picture(details, "osc")
     settings = c.saved_settings("1001")
     expect(settings.startswith(f"port={moved};low=0;high=10;1=/flarewave/1"), f"saved {settings!r}")
 
 
 def midi(c):
     module = source("in_midi.dll")
-    fw = c.start(desktop_of([module]))
+    c.start(desktop_of([module]))
     details = c.open_details(module)
     x.key("ctrl+a")  # the channel box has the focus
     x.type_text("10")
     x.key("Tab")
-    c.shot(details, "midi", 0.3)
+    c.keep_picture(details, "midi", 0.3)
     settings = c.saved_settings("1001")
     expect(settings.startswith("channel=10;source=;1=cc1;"), f"saved {settings!r}")
 
@@ -158,10 +117,10 @@ def wavein(c):
     write_beat_file(path)
     os.environ["FLAREWAVE_WAVEIN_FILE"] = path  # in place of the capture device
     module = source("in_wavein.dll", ",4096")
-    fw = c.start(desktop_of([module]))
+    c.start(desktop_of([module]))
     details = c.open_details(module)
     x.key("Right", "Right", "Prior")  # the gain slider: +5, +5, +50
-    c.shot(details, "wavein")
+    c.keep_picture(details, "wavein")
     settings = c.saved_settings("1001")
     expect(settings == ",4096,160,300", f"saved {settings!r}")
 
@@ -169,64 +128,43 @@ def wavein(c):
 def text(c):
     wave_in = source("in_wave.dll", "period=300")
     display = Module("out_text.dll", 200, 40, "1002")
-    fw = c.start(desktop_of([wave_in, display], [(0, 1, 1, 1)]))
+    c.start(desktop_of([wave_in, display], [(0, 1, 1, 1)]))
     details = c.open_details(display)
     x.type_text("Stage")  # the caption has the focus
     x.key("Tab", "Down")  # the scale: from % to DMX
-    c.shot(details, "text")
+    c.keep_picture(details, "text")
     settings = c.saved_settings("1002")
     expect(settings == "Stage,dmx", f"saved {settings!r}")
 
 
+def open_fed_display(c, file, hold, period, wave_input):
+    """A display fed by the four steps of a chaser and, at wave_input, a Wave: its details window."""
+    chaser = source("in_steps.dll", f"hold={hold}")
+    wave_in = Module("in_wave.dll", 40, 200, "1003", settings=f"period={period}")
+    display = Module(file, 320, 40, "1002")
+    links = [(0, k, 1, k) for k in range(1, 5)] + [(2, 1, 1, wave_input)]
+    c.start(desktop_of([chaser, display, wave_in], links))
+    return c.open_details(display)
+
+
 def bands(c):
-    chaser = source("in_steps.dll", "hold=20")
-    wave_in = Module("in_wave.dll", 40, 200, "1003", settings="period=200")
-    display = Module("out_bands.dll", 320, 40, "1002")
-    links = [(0, k, 1, k) for k in range(1, 5)] + [(2, 1, 1, 6)]
-    fw = c.start(desktop_of([chaser, display, wave_in], links))
-    details = c.open_details(display)
+    details = open_fed_display(c, "out_bands.dll", 20, 200, 6)
     x.key("Down")  # the zoom: the left half
-    c.shot(details, "bands")
+    c.keep_picture(details, "bands")
     settings = c.saved_settings("1002")
     expect(settings == "l", f"saved {settings!r}")
 
 
 def meters(c):
-    chaser = source("in_steps.dll", "hold=30")
-    wave_in = Module("in_wave.dll", 40, 200, "1003", settings="period=250")
-    display = Module("out_meters.dll", 320, 40, "1002")
-    links = [(0, k, 1, k) for k in range(1, 5)] + [(2, 1, 1, 5)]
-    fw = c.start(desktop_of([chaser, display, wave_in], links))
-    details = c.open_details(display)
+    details = open_fed_display(c, "out_meters.dll", 30, 250, 5)
     x.key("Down")  # the scale: DMX
     x.key("Tab", "space")  # peak marks off
-    c.shot(details, "meters")
+    c.keep_picture(details, "meters")
     settings = c.saved_settings("1002")
     expect(settings == "scale=dmx;peak=0", f"saved {settings!r}")
 
 
 CASES = {f.__name__: f for f in (osc, midi, wavein, text, bands, meters)}
 
-
-def main():
-    if len(sys.argv) != 3 or sys.argv[2] not in CASES:
-        print(__doc__ + "\nCases: " + ", ".join(CASES))
-        return 2
-    program, name = sys.argv[1], sys.argv[2]
-    case = Case(program, name)
-    failed = True
-    try:
-        CASES[name](case)
-        failed = False
-    except Exception:
-        traceback.print_exc(file=sys.stdout)
-        path = os.path.join(tempfile.gettempdir(), f"flarewave-devices-{name}-{os.getpid()}.png")
-        print("screenshot at the failure:", x.keep_screenshot(path))
-    finally:
-        case.close(failed)
-    print(name, "FAILED" if failed else "passed")
-    return 1 if failed else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(e2e.main(__doc__, CASES, Case))

@@ -2,8 +2,6 @@
 // The shipped device modules, loaded from the real program folder and driven through their
 // records as the host drives them.
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -12,46 +10,15 @@
 #include <thread>
 #include <vector>
 
-#include "engine/app/catalog.h"
-#include "engine/app/settings.h"
-#include "engine/desktop/desktop.h"
-#include "engine/module/module.h"
+#include "../common/module_fixture.h"
 #include "platform/dynlib.h"
 
 namespace fwdev_test {
 
-inline std::string ProgramFolder() { return FW_PROGRAM_DIR "/"; }
+using fwtest::ProgramFolder;
 
-struct RecordingPrompts : fw::IUserPrompts {
-    std::vector<std::string> messages;
-    void ShowMessage(const std::string& caption, const std::string& text) override {
-        messages.push_back(caption + ": " + text);
-    }
-    bool PickDlop(const std::vector<std::string>&, std::string&) override { return false; }
-};
-
-class DeviceTest : public ::testing::Test {
+class DeviceTest : public fwtest::ModuleDesktopTest {
 protected:
-    static void SetUpTestSuite() {
-        catalog = new fw::TCatalog(ProgramFolder());
-        catalog->Discover();
-    }
-    static void TearDownTestSuite() {
-        delete catalog;
-        catalog = nullptr;
-    }
-    void SetUp() override {
-        host = std::make_unique<fw::THostContext>(settings, *catalog);
-        host->Prompts = &prompts;
-        desktop = std::make_unique<fw::TDesktop>(*host);
-    }
-    void TearDown() override { desktop.reset(); }
-
-    fw::TModule& Add(const std::string& file, const char* settingsText = nullptr) {
-        fw::TModule& m = desktop->AddModule(10, true, std::to_string(nextId++), file, 10);
-        if (settingsText) m.OpenSettings(settingsText);
-        return m;
-    }
     // What a source sends out of an output this pass; every sample must carry the same level.
     static int Out(fw::TModule& m, int output) {
         std::vector<FwValue> values(FW_VALUE_COUNT, 7777);
@@ -75,15 +42,6 @@ protected:
         held.push_back(fw::DynamicLibrary::Open(ProgramFolder() + "module/" + file));
         return held.back() ? held.back()->Function<F>(name) : nullptr;
     }
-
-    static fw::TCatalog* catalog;
-    fw::TFlarewaveSettings settings{fw::TFlarewaveSettings::NoRegistry{}};
-    RecordingPrompts prompts;
-    std::unique_ptr<fw::THostContext> host;
-    std::unique_ptr<fw::TDesktop> desktop;
-    int nextId = 1;
 };
-
-inline fw::TCatalog* DeviceTest::catalog = nullptr;
 
 } // namespace fwdev_test

@@ -82,14 +82,8 @@ TEST_F(SettingsTest, EveryModuleIsListedInItsMenu) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        const fw::TExternal* entry = catalog->FindExternal(c.file);
-        ASSERT_NE(entry, nullptr);
-        int listed = 0;
-        for (const fw::TMenuGroup& group : catalog->Menus().Category(c.category))
-            for (const fw::TMenuEntry& item : group.Items)
-                if (&catalog->External(item.External) == entry && group.Caption == c.group && item.Caption == c.caption)
-                    ++listed;
-        EXPECT_EQ(listed, 1);
+        ASSERT_NE(catalog->FindExternal(c.file), nullptr);
+        EXPECT_EQ(MenuItemsOf(c.file, c.category), (std::vector<fwtest::MenuItem>{{c.group, c.caption}}));
     }
 }
 

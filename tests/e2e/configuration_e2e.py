@@ -10,13 +10,12 @@ a folder, each page is kept there as config_<page>.png."""
 
 import os
 import shutil
-import subprocess
 import sys
-import tempfile
 import time
-import traceback
 
+import e2e_cases as e2e
 import xdriver as x
+from e2e_cases import expect
 from xdriver import DesktopFile, Module
 
 MAROON = (128, 0, 0)   # the warning and the "Restore default setting" link
@@ -32,11 +31,6 @@ def press_mnemonic(keys):
     time.sleep(0.3)
 
 
-def expect(condition, message):
-    if not condition:
-        raise AssertionError(message)
-
-
 def read_settings(path):
     """The dword values of the settings file, by name."""
     values = {}
@@ -48,14 +42,9 @@ def read_settings(path):
     return values
 
 
-class Session:
+class Session(e2e.Session):
     def __init__(self, program, name):
-        self.program, self.name = program, name
-        self.folder = tempfile.mkdtemp(prefix="flarewave-config-e2e-")
-        self.shots = os.environ.get("FW_CONFIG_SHOTS")
-        # No question about the driver at start-up unless a case asks for one.
-        x.SETTINGS = dict(x.SETTINGS, SmallPortQuery=1)
-        self.fw = None
+        super().__init__(program, name, "flarewave-config-e2e-")
 
     def program_folder_with(self, tools):
         """A program folder of our own: a copy of the program, the extension folders of the
@@ -67,55 +56,28 @@ class Session:
             os.symlink(os.path.join(original, sub), os.path.join(folder, sub))
         shutil.copy2(self.program, folder)
         for name, script in tools.items():
-            path = os.path.join(folder, name)
-            with open(path, "w") as f:
-                f.write("#!/bin/sh\n" + script)
-            os.chmod(path, 0o755)
+            e2e.write_script(os.path.join(folder, name), script)
         self.program = os.path.join(folder, os.path.basename(self.program))
         return folder
 
-    def start(self):
-        desktop = DesktopFile([Module("in_wave.dll", 40, 40, "1001", x.MARKER)], [], [1])
-        self.fw = x.Flarewave(self.program, desktop, self.folder, "show")
-        return self.fw
+    def start_show(self):
+        return self.start(DesktopFile([Module("in_wave.dll", 40, 40, "1001", x.MARKER)], [], [1]), find=False)
 
     def open_configuration(self):
-        x.focus(self.fw.window)
-        known = x.program_windows()
-        x.key("alt+t")
-        x.wait_new_window(known)
-        x.key("c")  # "&Configuration"
+        x.menu_command(self.fw.window, "alt+t", "c")  # "&Configuration"
         dialog = x.wait_window("^Configuration$")
         x.wait_until("the dialog drawn", lambda: selected_row(dialog))
         x.focus(dialog)  # no window manager hands it the focus
         return dialog
 
-    def shot(self, dialog, page):
-        if self.shots:
-            os.makedirs(self.shots, exist_ok=True)
-            time.sleep(0.3)
-            x.run("import", "-window", str(dialog), os.path.join(self.shots, f"config_{page}.png"))
+    def keep_page(self, dialog, page):
+        """Keeps the page as config_<page>.png when FW_CONFIG_SHOTS names a folder."""
+        x.keep_picture("FW_CONFIG_SHOTS", f"config_{page}.png", dialog, settle=0.3)
 
     def exit(self):
         """File, Exit; the settings the program wrote as it ended."""
-        x.focus(self.fw.window)
-        known = x.program_windows()
-        x.key("alt+f")
-        x.wait_new_window(known)
-        x.key("x")  # "E&xit"
-        self.fw.process.wait(20)
+        exit_program(self.fw.process, self.fw.window)
         return read_settings(os.path.join(self.folder, "config-show", "registry.reg"))
-
-    def close(self, failed):
-        if self.fw:
-            self.fw.stop()
-            if failed:
-                with open(self.fw.log.name) as f:
-                    print("--- program output:\n" + f.read().strip())
-        if failed:
-            print("files kept in", self.folder)
-        else:
-            shutil.rmtree(self.folder, ignore_errors=True)
 
 
 def dialog_shot(dialog):
@@ -154,14 +116,14 @@ def shows(dialog, rgb, run_length):
 def ok_and_cancel(s):
     # Cancel forgets a change; OK keeps a check box and an interval set with the keys and the
     # restore link, and the program writes them when it ends.
-    s.start()
+    s.start_show()
     dialog = s.open_configuration()
     press_mnemonic("alt+t")  # "Show &tooltips"
     x.key("Escape")
     x.wait_no_window("^Configuration$")
 
     dialog = s.open_configuration()
-    s.shot(dialog, "appearance")
+    s.keep_page(dialog, "appearance")
     press_mnemonic("alt+t")
     choose_page(dialog, 1)  # "Performance"
     x.key("Tab")  # into the processing bar
@@ -169,11 +131,11 @@ def ok_and_cancel(s):
     link = x.wait_until("the restore link", lambda: shows(dialog, MAROON, 60))  # its underline
     x.click(link[0] + 20, link[1] - 4)
     x.wait_until("the restore link to go", lambda: not shows(dialog, MAROON, 1))
-    s.shot(dialog, "performance")
+    s.keep_page(dialog, "performance")
     x.key("Left")  # one step slower: 11 ms
     x.wait_until("the warning", lambda: shows(dialog, MAROON, 1))
     choose_page(dialog, 1)  # "Startup", one below "Performance"
-    s.shot(dialog, "startup")
+    s.keep_page(dialog, "startup")
     x.key("Return")
     x.wait_no_window("^Configuration$")
 
@@ -194,22 +156,16 @@ def driver_page(s):
     program_folder = s.program_folder_with({"smport": f"""echo "$PWD $*" >> '{log}'
 case "$1" in start) echo active > '{state}';; stop) echo inactive > '{state}';; esac
 """})
-    tools = os.path.join(s.folder, "tools")
-    os.makedirs(tools)
-    with open(os.path.join(tools, "systemctl"), "w") as f:
-        f.write(f"""#!/bin/sh
-echo LoadState=loaded
+    s.put_on_path({"systemctl": f"""echo LoadState=loaded
 echo ActiveState=$(cat '{state}')
 echo 'ExecStart={{ path=/usr/lib/smport/smportd ; argv[]=/usr/lib/smport/smportd ; ignore_errors=no }}'
-""")
-    os.chmod(os.path.join(tools, "systemctl"), 0o755)
-    os.environ["PATH"] = tools + os.pathsep + os.environ["PATH"]
+"""})
 
-    s.start()
+    s.start_show()
     dialog = s.open_configuration()
     x.key("End")  # "Smallport driver"
     x.wait_until("Stopped", lambda: shows(dialog, RED, 3))
-    s.shot(dialog, "smallport")
+    s.keep_page(dialog, "smallport")
     press_mnemonic("alt+s")  # "&Start driver"
     x.wait_until("Started", lambda: shows(dialog, GREEN, 3) and not shows(dialog, RED, 1))
     press_mnemonic("alt+t")  # "S&top driver"
@@ -231,90 +187,48 @@ def launch(s, config):
     if not os.path.exists(desktop):
         with open(desktop, "w", newline="") as f:
             f.write(DesktopFile([Module("in_wave.dll", 40, 40, "1001")], [], [1]).text())
-    runtime = os.path.join(s.folder, "runtime")
-    os.makedirs(runtime, mode=0o700, exist_ok=True)
-    env = {k: v for k, v in os.environ.items() if k not in ("QT_QPA_PLATFORMTHEME", "XDG_CURRENT_DESKTOP")}
-    env.update(FLAREWAVE_CONFIG_DIR=config, QT_QPA_PLATFORM="xcb", QT_STYLE_OVERRIDE="Fusion", XDG_RUNTIME_DIR=runtime)
-    return subprocess.Popen([s.program, desktop], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return s.launch([desktop], "show", config)
 
 
-def exit_program(process):
-    main = x.wait_window(r"^Flarewave - show\.fwd$")
-    x.focus(main)
-    known = x.program_windows()
-    x.key("alt+f")
-    x.wait_new_window(known)
-    x.key("x")  # "E&xit"
+def exit_program(process, main=None):
+    """File, Exit in the main window (the one of the desktop when none is given), and its end."""
+    main = main or x.wait_window(r"^Flarewave - show\.fwd$")
+    x.menu_command(main, "alt+f", "x")  # "E&xit"
     process.wait(20)
 
 
 def startup_question(s):
     # A stopped driver brings the question at start-up; Yes opens the dialog on the driver page
     # and keeps the question away at the next start.
-    tools = os.path.join(s.folder, "tools")
-    os.makedirs(tools)
-    with open(os.path.join(tools, "systemctl"), "w") as f:
-        f.write("#!/bin/sh\necho LoadState=loaded\necho ActiveState=inactive\n")
-    os.chmod(os.path.join(tools, "systemctl"), 0o755)
-    os.environ["PATH"] = tools + os.pathsep + os.environ["PATH"]
-    config = os.path.join(s.folder, "config")
-    os.makedirs(config)
+    s.put_on_path({"systemctl": "echo LoadState=loaded\necho ActiveState=inactive\n"})
+    config = x.settings_store(os.path.join(s.folder, "config"), dict(x.SETTINGS, SmallPortQuery=0))
     settings = os.path.join(config, "registry.reg")
-    with open(settings, "w") as f:
-        f.write("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Flarewave]\n")
-        f.writelines(f'"{k}"=dword:{v:08x}\n' for k, v in dict(x.SETTINGS, SmallPortQuery=0).items())
 
     process = launch(s, config)
-    try:
-        # The question and the main window share the caption: the question is the small one.
-        boxes = x.wait_until("the question", lambda: [w for w in x.visible_windows("^Flarewave$")
-                                                      if x.geometry(w)[2] * x.geometry(w)[3] < 250000])
-        time.sleep(0.3)
-        x.focus(boxes[0])
-        x.key("Return")  # Yes
-        dialog = x.wait_window("^Configuration$")
-        x.wait_until("Stopped on the driver page", lambda: shows(dialog, RED, 3))
-        x.focus(dialog)
-        time.sleep(0.3)
-        x.key("Escape")
-        x.wait_no_window("^Configuration$")
-        exit_program(process)
-        expect(read_settings(settings).get("SmallPortQuery") == 1, "Yes did not set SmallPortQuery")
+    # The question and the main window share the caption: the question is the small one.
+    boxes = x.wait_until("the question", lambda: [w for w in x.visible_windows("^Flarewave$")
+                                                  if x.geometry(w)[2] * x.geometry(w)[3] < 250000])
+    time.sleep(0.3)
+    x.focus(boxes[0])
+    x.key("Return")  # Yes
+    dialog = x.wait_window("^Configuration$")
+    x.wait_until("Stopped on the driver page", lambda: shows(dialog, RED, 3))
+    x.focus(dialog)
+    time.sleep(0.3)
+    x.key("Escape")
+    x.wait_no_window("^Configuration$")
+    exit_program(process)
+    expect(read_settings(settings).get("SmallPortQuery") == 1, "Yes did not set SmallPortQuery")
 
-        process = launch(s, config)
-        x.wait_window(r"^Flarewave - show\.fwd$", 30)
-        time.sleep(1)
-        expect(not x.visible_windows("^Configuration$") and len(x.visible_windows("^Flarewave")) == 1,
-               "the question or the dialog came again")
-        exit_program(process)
-    finally:
-        if process.poll() is None:
-            process.kill()
-            process.wait()
+    process = launch(s, config)
+    x.wait_window(r"^Flarewave - show\.fwd$", 30)
+    time.sleep(1)
+    expect(not x.visible_windows("^Configuration$") and len(x.visible_windows("^Flarewave")) == 1,
+           "the question or the dialog came again")
+    exit_program(process)
 
 
 CASES = {f.__name__: f for f in (ok_and_cancel, driver_page, startup_question)}
 
-
-def main():
-    if len(sys.argv) != 3 or sys.argv[2] not in CASES:
-        print(__doc__ + "\nCases: " + ", ".join(CASES))
-        return 2
-    program, name = sys.argv[1], sys.argv[2]
-    session = Session(program, name)
-    failed = True
-    try:
-        CASES[name](session)
-        failed = False
-    except Exception:
-        traceback.print_exc(file=sys.stdout)
-        path = os.path.join(tempfile.gettempdir(), f"flarewave-config-e2e-{name}-{os.getpid()}.png")
-        print("screenshot at the failure:", x.keep_screenshot(path))
-    finally:
-        session.close(failed)
-    print(name, "FAILED" if failed else "passed")
-    return 1 if failed else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(e2e.main(__doc__, CASES, Session))

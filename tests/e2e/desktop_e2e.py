@@ -7,14 +7,13 @@ program saves (Ctrl+S) and what it shows on screen. Run under an X server of 128
 PROGRAM is the flarewave of the demo program folder, CASE one of the cases below."""
 
 import os
-import shutil
 import sys
-import tempfile
 import time
-import traceback
 
+import e2e_cases as e2e
 import xdriver as x
-from xdriver import DesktopFile, Module
+from e2e_cases import expect
+from xdriver import DesktopFile, Module, panel_width
 
 GREY = (128, 128, 128)  # links, and the shadow of a panel's bevel
 RED = (255, 0, 0)
@@ -40,47 +39,6 @@ def demo_desktop():
         [(0, 1, 1, 1), (3, 1, 2, 1)])
 
 
-class Session:
-    """The running programs of one case, and what a failure leaves for the reader."""
-
-    def __init__(self, program, name):
-        self.program, self.name = program, name
-        self.folder = tempfile.mkdtemp(prefix="flarewave-e2e-")
-        self.instances = []
-        self.shots = os.environ.get("FW_E2E_SHOTS")
-
-    def start(self, desktop, name="show"):
-        """Starts the program on a copy of the desktop, whose first module carries the marker."""
-        fw = x.Flarewave(self.program, desktop, self.folder, name)
-        self.instances.append(fw)
-        fw.find_desktop(desktop.modules[0])
-        return fw
-
-    def shot(self, label):
-        """Keeps a screenshot when FW_E2E_SHOTS names a folder."""
-        if self.shots:
-            os.makedirs(self.shots, exist_ok=True)
-            x.run("import", "-window", "root", os.path.join(self.shots, f"{self.name}-{label}.png"))
-
-    def close(self, failed):
-        for fw in self.instances:
-            fw.stop()
-        if failed:
-            for fw in self.instances:
-                with open(fw.log.name) as f:
-                    text = f.read().strip()
-                if text:
-                    print(f"--- output of {fw.file}:\n{text}")
-            print("desktop files kept in", self.folder)
-        else:
-            shutil.rmtree(self.folder, ignore_errors=True)
-
-
-def expect(condition, message):
-    if not condition:
-        raise AssertionError(message)
-
-
 def positions(desktop):
     return {m.id: (m.left, m.top) for m in desktop.modules}
 
@@ -91,17 +49,6 @@ def links_by_id(desktop):
 
 
 # ---- where things are on a panel (desktop coordinates)
-
-def panel_width(fw, module):
-    """Measured on screen: row 7 holds only face up to the right bevel (grey, white when selected)."""
-    shot = x.screenshot()
-    px, py = fw.at(module.left, module.top + 7)
-    face = shot.pixel(px + 1, py)
-    for dx in range(2, 400):
-        if shot.pixel(px + dx, py) != face:
-            return dx + 1
-    raise AssertionError(f"no right edge found for {module.file}")
-
 
 def input_pin(module, n):
     return module.left + (n - 1) * 24 + 8 + 8, module.top + 8 + 8
@@ -136,6 +83,13 @@ def open_menu(fw, point, button=3):
 
     x.wait_until("the menu's items on screen", has_text)
     return menu, (left, top, width, height)
+
+
+def confirm():
+    """Answers the confirmation that comes with Yes."""
+    box = x.wait_window("^Confirmation")
+    x.key("Return")
+    x.wait_until("the confirmation to close", lambda: box not in x.program_windows())
 
 
 def ctrl_click(fw, point):
@@ -377,10 +331,7 @@ def copy_between_instances(s):
     x.focus(second.window)
     x.key("ctrl+v")
     drop = (320, 260)
-    x.move(*second.at(drop[0] - 40, drop[1] - 30))
-    x.move(*second.at(*drop))
-    time.sleep(0.2)
-    x.click(*second.at(*drop))
+    drop_at(second, drop)
     saved = second.save()
     expect(len(saved.modules) == 2, f"{len(saved.modules)} modules in the second desktop, 2 expected")
     pasted = saved.modules[1]
@@ -394,14 +345,11 @@ def details_window(s):
     desktop = demo_desktop()
     fw = s.start(desktop)
     wave = desktop.modules[0]
-    button = (wave.left + panel_width(fw, wave) - 6, wave.top + 3)  # the three dots
-    click_at(fw, button)
-    details = x.wait_window("^Details")
+    details = x.open_details(fw, wave)
     s.shot("details")
-    x.focus(details)
     x.key("Right", "Right", "Prior")  # +10, +10, +100
     time.sleep(0.2)
-    click_at(fw, button)  # again: the same window serves it
+    click_at(fw, x.settings_button(fw, wave))  # again: the same window serves it
     time.sleep(0.3)
     expect(x.visible_windows("^Details") == [details], f"details windows {x.visible_windows('^Details')}")
     saved = fw.save()
@@ -410,9 +358,7 @@ def details_window(s):
     # Deleting the module closes its window.
     open_menu(fw, body(wave))
     x.key("d")  # "&Delete"
-    box = x.wait_window("^Confirmation")
-    x.key("Return")
-    x.wait_until("the confirmation to close", lambda: box not in x.program_windows())
+    confirm()
     x.wait_no_window("^Details")
 
 
@@ -421,19 +367,12 @@ def pinned_details(s):
     first = Module("in_wave.dll", 40, 40, "1001", x.MARKER, settings="period=400")
     second = Module("in_wave.dll", 40, 240, "1002", settings="period=400")
     fw = s.start(desktop_of([first, second], []))
-
-    def settings_button(wave):
-        return wave.left + panel_width(fw, wave) - 6, wave.top + 3
-
-    click_at(fw, settings_button(first))
-    kept = x.wait_window("^Details")
+    kept = x.open_details(fw, first)
     left, top, width, _ = x.geometry(kept)
     x.click(left + width - 12, top + 11)  # the pin, at the window's top right
     time.sleep(0.3)
     s.shot("pinned")
-    click_at(fw, settings_button(second))
-    other = x.wait_window("^Details", exclude=[kept])
-    x.focus(other)
+    x.open_details(fw, second, exclude=[kept])
     x.key("Right")  # +10, for the second Wave only
     time.sleep(0.2)
     expect(kept in x.visible_windows("^Details"), "the pinned window closed")
@@ -463,18 +402,9 @@ def link_underlines(window, run=12):
 def about_box(s):
     # A library's name shows its licence in the box; its address goes to the web browser.
     opened = os.path.join(s.folder, "opened.txt")
-    tools = os.path.join(s.folder, "tools")
-    os.makedirs(tools)
-    with open(os.path.join(tools, "xdg-open"), "w") as f:
-        f.write(f'#!/bin/sh\necho "$@" >> {opened}\n')
-    os.chmod(os.path.join(tools, "xdg-open"), 0o755)
-    os.environ["PATH"] = tools + os.pathsep + os.environ["PATH"]
-    desktop = demo_desktop()
-    fw = s.start(desktop)
-    x.focus(fw.window)
-    x.key("alt+h")
-    time.sleep(0.3)
-    x.key("a")  # "&About..."
+    s.put_on_path({"xdg-open": f'echo "$@" >> {opened}\n'})
+    fw = s.start(demo_desktop())
+    x.menu_command(fw.window, "alt+h", "a")  # "&About..."
     box = x.wait_window("^About Flarewave")
     links = x.wait_until("the links of the about box", lambda: (lambda l: l if len(l) == 7 else None)(link_underlines(box)))
     # Reading order: Qt toolkit, www.qt.io, pugixml XML parser, pugixml.org, LuaJIT, luajit.org, the MPL.
@@ -502,11 +432,7 @@ def about_box(s):
 
 def choose_first(fw, menu_key):
     """Opens a top menu by its Alt key and chooses its first item."""
-    x.focus(fw.window)
-    known = x.program_windows()
-    x.key(menu_key)
-    x.wait_new_window(known)
-    x.key("Return")
+    x.menu_command(fw.window, menu_key, "Return")
     x.wait_until("the menu to close", lambda: x.program_windows() == [fw.window])
 
 
@@ -624,25 +550,5 @@ CASES = {f.__name__: f for f in (place_from_popup, place_from_menu, drag_module,
                                  pinned_details, about_box, band_right_release, second_paste)}
 
 
-def main():
-    if len(sys.argv) != 3 or sys.argv[2] not in CASES:
-        print(__doc__ + "\nCases: " + ", ".join(CASES))
-        return 2
-    program, name = sys.argv[1], sys.argv[2]
-    session = Session(program, name)
-    failed = True
-    try:
-        CASES[name](session)
-        failed = False
-    except Exception:
-        traceback.print_exc(file=sys.stdout)
-        path = os.path.join(tempfile.gettempdir(), f"flarewave-e2e-{name}-{os.getpid()}.png")
-        print("screenshot at the failure:", x.keep_screenshot(path))
-    finally:
-        session.close(failed)
-    print(name, "FAILED" if failed else "passed")
-    return 1 if failed else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(e2e.main(__doc__, CASES))

@@ -1,15 +1,17 @@
 #!/usr/bin/env python3
-"""The main window's own commands under real X input: Lock (F12) and the tool bar. Run under an
+"""The main window's own commands under real X input: Lock (F12), the tool bar and the
+Scroll Lock panel. Run under an
 X server of 1280x1024:
 
     mainwindow_e2e.py PROGRAM CASE"""
 
-import os
 import sys
 import time
 
 import desktop_e2e as d
+import e2e_cases as e2e
 import xdriver as x
+from e2e_cases import expect
 
 
 def delete_asks(fw):
@@ -36,13 +38,13 @@ def lock(s):
     s.shot("locked")
     wave = desktop.modules[0]
     x.drag(fw.at(wave.left + 4, wave.top + 28), fw.at(wave.left + 200, wave.top + 300))
-    d.expect(not delete_asks(fw), "Delete asked while locked")
+    expect(not delete_asks(fw), "Delete asked while locked")
     saved = fw.save()  # File still works
-    d.expect(d.positions(saved) == d.positions(desktop), f"a locked desktop changed: {d.positions(saved)}")
+    expect(d.positions(saved) == d.positions(desktop), f"a locked desktop changed: {d.positions(saved)}")
     x.key("F12")
     time.sleep(0.3)
-    d.expect(delete_asks(fw), "Delete did not ask once unlocked")
-    d.expect(not fw.save().modules, "the unlocked Delete left modules")
+    expect(delete_asks(fw), "Delete did not ask once unlocked")
+    expect(not fw.save().modules, "the unlocked Delete left modules")
 
 
 def tool_bar_buttons(fw):
@@ -71,19 +73,35 @@ def tool_bar(s):
     fw = s.start(desktop)
     s.shot("tool-bar")
     buttons = tool_bar_buttons(fw)
-    d.expect(len(buttons) == 4, f"{len(buttons)} tool bar buttons seen, expected New, Open, Save and Delete")
+    expect(len(buttons) == 4, f"{len(buttons)} tool bar buttons seen, expected New, Open, Save and Delete")
     scale = desktop.modules[4]
     d.ctrl_click(fw, d.body(scale))
     x.click(*buttons[3])
-    box = x.wait_window("^Confirmation")
-    x.key("Return")
-    x.wait_until("the confirmation to close", lambda: box not in x.program_windows())
+    d.confirm()
     ids = [m.id for m in fw.save().modules]
-    d.expect(scale.id not in ids and len(ids) == len(desktop.modules) - 1, f"modules left {ids}")
+    expect(scale.id not in ids and len(ids) == len(desktop.modules) - 1, f"modules left {ids}")
 
 
-CASES = {f.__name__: f for f in (lock, tool_bar)}
+def scroll_indicator(s):
+    # Status panel 1 reads "SCROLL" while the keyboard's Scroll Lock is on, from the next key on.
+    desktop = d.demo_desktop()
+    fw = s.start(desktop)
+
+    def panel_after_a_key():
+        x.focus(fw.window)
+        x.key("shift")
+        time.sleep(0.3)
+        return x.status_panels(x.screenshot(), fw.window, [1])[0]
+
+    try:
+        x.run("xset", "led", "named", "Scroll Lock")
+        expect(x.ocr_equal(panel_after_a_key(), "SCROLL"), "no SCROLL while Scroll Lock is on")
+    finally:
+        x.run("xset", "-led", "named", "Scroll Lock")
+    expect(panel_after_a_key() == "", "SCROLL stayed after Scroll Lock went off")
+
+
+CASES = {f.__name__: f for f in (lock, tool_bar, scroll_indicator)}
 
 if __name__ == "__main__":
-    d.CASES = CASES
-    sys.exit(d.main())
+    sys.exit(e2e.main(__doc__, CASES))

@@ -65,6 +65,45 @@ def keep_screenshot(path):
     return path
 
 
+def keep_picture(variable, file, window=None, settle=0.0):
+    """With the environment variable naming a folder, keeps a picture of the screen (or of one
+    window, after settle seconds) there; without it, takes none and waits for nothing."""
+    folder = os.environ.get(variable)
+    if not folder:
+        return
+    os.makedirs(folder, exist_ok=True)
+    crop = []
+    if window is not None:
+        time.sleep(settle)
+        left, top, width, height = geometry(window)
+        crop = ["-crop", f"{width}x{height}+{left}+{top}", "+repage"]
+    run("import", "-window", "root", *crop, os.path.join(folder, file))
+
+
+class OwnDisplay:
+    """An Xvfb that chose its own free display, as DISPLAY while it runs: runs side by side never
+    meet on one display, as they can with xvfb-run -a."""
+
+    def __init__(self, screen="1280x1024x24"):
+        self.screen = screen
+
+    def __enter__(self):
+        read, write = os.pipe()
+        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", self.screen, "-nolisten",
+                                        "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as f:
+            number = f.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        os.environ["DISPLAY"] = ":" + number
+        return self
+
+    def __exit__(self, *exc):
+        self.server.terminate()
+        self.server.wait(10)
+
+
 # ---- windows
 
 def visible_windows(name_pattern):
@@ -188,6 +227,15 @@ def focus(window):
     run("xdotool", "windowfocus", "--sync", str(window))
 
 
+def menu_command(window, menu_key, item_key):
+    """Opens a top menu of the window by its Alt key and presses an item's key in it."""
+    focus(window)
+    known = program_windows()
+    key(menu_key)
+    wait_new_window(known)
+    key(item_key)
+
+
 # ---- the extension menus
 
 def module_menus(program):
@@ -289,28 +337,58 @@ SETTINGS = {"Splash": 0, "ProgramManager": 0, "SceneManager": 0, "VisualiseDataF
             "SmallPortQuery": 1}  # no question about the SmallPort driver at start
 
 
+def settings_store(config, settings=None):
+    """A settings folder for FLAREWAVE_CONFIG_DIR that holds these values (SETTINGS by default)."""
+    os.makedirs(config, exist_ok=True)
+    with open(os.path.join(config, "registry.reg"), "w") as f:
+        f.write("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Flarewave]\n")
+        f.writelines(f'"{k}"=dword:{v:08x}\n' for k, v in (SETTINGS if settings is None else settings).items())
+    return config
+
+
+def output_file(folder, name):
+    """Where the output of the program started under this name goes."""
+    return os.path.join(folder, name + ".log")
+
+
+def launch(program, args, folder, name, config):
+    """Starts the program on a settings folder and a runtime folder of its own, its output into
+    output_file(), without waiting for a window."""
+    runtime = os.path.join(folder, "runtime-" + name)
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    # The look the pixel checks expect, whatever desktop the tests are started from.
+    env = {k: v for k, v in os.environ.items() if k not in ("QT_QPA_PLATFORMTHEME", "XDG_CURRENT_DESKTOP")}
+    env.update(FLAREWAVE_CONFIG_DIR=config, QT_QPA_PLATFORM="xcb", QT_STYLE_OVERRIDE="Fusion",
+               XDG_RUNTIME_DIR=runtime)
+    with open(output_file(folder, name), "a") as log:
+        return subprocess.Popen([program, *args], env=env, stdout=log, stderr=subprocess.STDOUT)
+
+
+def stop(process):
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
 class Flarewave:
     """One running instance on a copy of a desktop, in a folder and settings of its own."""
 
     def __init__(self, program, desktop, folder, name):
-        config = os.path.join(folder, "config-" + name)
-        os.makedirs(config)
-        with open(os.path.join(config, "registry.reg"), "w") as f:
-            f.write("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Flarewave]\n")
-            f.writelines(f'"{k}"=dword:{v:08x}\n' for k, v in SETTINGS.items())
+        config = settings_store(os.path.join(folder, "config-" + name))
         self.file = os.path.join(folder, name + ".fwd")
         with open(self.file, "w", newline="") as f:
             f.write(desktop.text())
-        self.log = open(os.path.join(folder, name + ".log"), "w")
         before = visible_windows("^Flarewave")
-        runtime = os.path.join(folder, "runtime-" + name)
-        os.makedirs(runtime, mode=0o700)
-        # The look the pixel checks expect, whatever desktop the tests are started from.
-        env = {k: v for k, v in os.environ.items() if k not in ("QT_QPA_PLATFORMTHEME", "XDG_CURRENT_DESKTOP")}
-        env.update(FLAREWAVE_CONFIG_DIR=config, QT_QPA_PLATFORM="xcb", QT_STYLE_OVERRIDE="Fusion",
-                   XDG_RUNTIME_DIR=runtime)
-        self.process = subprocess.Popen([program, self.file], env=env, stdout=self.log, stderr=subprocess.STDOUT)
-        self.window = wait_window("^Flarewave - " + name + r"\.fwd", 30, exclude=before)
+        self.process = launch(program, [self.file], folder, name, config)
+        try:
+            self.window = wait_window("^Flarewave - " + name + r"\.fwd", 30, exclude=before)
+        except BaseException:
+            self.stop()
+            raise
         self.origin = None
 
     def find_desktop(self, marker):
@@ -343,12 +421,31 @@ class Flarewave:
         return self.process.poll() is None
 
     def stop(self):
-        if self.alive():
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
-        self.log.close()
+        stop(self.process)
 
+
+# ---- a module's panel on the desktop
+
+def panel_width(fw, module):
+    """Measured on screen: row 7 holds only face up to the right bevel (grey, white when selected)."""
+    shot = screenshot()
+    px, py = fw.at(module.left, module.top + 7)
+    face = shot.pixel(px + 1, py)
+    for dx in range(2, shot.width - px):
+        if shot.pixel(px + dx, py) != face:
+            return dx + 1
+    raise AssertionError(f"no right edge found for {module.file}")
+
+
+def settings_button(fw, module):
+    """The desktop point of the module's settings button, the three dots at its top right."""
+    return module.left + panel_width(fw, module) - 6, module.top + 3
+
+
+def open_details(fw, module, exclude=()):
+    """Clicks the module's settings button; the details window that opens, laid out and focused."""
+    click(*fw.at(*settings_button(fw, module)))
+    details = wait_window("^Details", exclude=exclude)
+    time.sleep(0.3)  # the view lays itself out
+    focus(details)
+    return details

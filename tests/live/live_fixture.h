@@ -2,50 +2,35 @@
 // The live modules as the program's own folder holds them, on a desktop of the engine, each
 // library's time set by the test through the seam every live library exports.
 
-#include <gtest/gtest.h>
-
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/app/catalog.h"
-#include "engine/app/settings.h"
-#include "engine/desktop/desktop.h"
+#include "../common/module_fixture.h"
 #include "platform/dynlib.h"
 
 namespace livetest {
 
 constexpr int Full = 5119;
 
-class LiveTest : public ::testing::Test {
+class LiveTest : public fwtest::ModuleDesktopTest {
 protected:
-    static void SetUpTestSuite() {
-        catalog = new fw::TCatalog(FW_PROGRAM_DIR "/");
-        catalog->Discover();
-    }
     static void TearDownTestSuite() {
         libraries().clear();
-        delete catalog;
-        catalog = nullptr;
+        fwtest::ModuleDesktopTest::TearDownTestSuite();
     }
-    void SetUp() override {
-        host = std::make_unique<fw::THostContext>(settings, *catalog);
-        desktop = std::make_unique<fw::TDesktop>(*host);
-    }
-    void TearDown() override { desktop.reset(); }
 
     // A module of that file, its library's clock at time 0 unless set otherwise.
     fw::TModule& Add(const std::string& file, const char* settingsText = nullptr) {
-        fw::TModule& m = desktop->AddModule(10, true, std::to_string(nextId++), file, 10);
-        if (settingsText) m.OpenSettings(settingsText);
+        fw::TModule& m = fwtest::ModuleDesktopTest::Add(file, settingsText);
         if (!clocked_.count(file)) SetTime(file, 0);
         return m;
     }
     // The time every module of that library reads from now on.
     void SetTime(const std::string& file, int64_t ms) {
         auto& lib = libraries()[file];
-        if (!lib) lib = fw::DynamicLibrary::Open(std::string(FW_PROGRAM_DIR) + "/module/" + file);
+        if (!lib) lib = fw::DynamicLibrary::Open(fwtest::ProgramFolder() + "module/" + file);
         ASSERT_TRUE(lib) << file;
         auto set = lib->Function<void (*)(int64_t)>("fwlive_set_time");
         ASSERT_NE(set, nullptr) << file;
@@ -76,12 +61,6 @@ protected:
         static std::map<std::string, std::unique_ptr<fw::DynamicLibrary>> open;
         return open;
     }
-
-    static inline fw::TCatalog* catalog = nullptr;
-    fw::TFlarewaveSettings settings{fw::TFlarewaveSettings::NoRegistry{}};
-    std::unique_ptr<fw::THostContext> host;
-    std::unique_ptr<fw::TDesktop> desktop;
-    int nextId = 1;
 
 private:
     std::map<std::string, int64_t> clocked_;

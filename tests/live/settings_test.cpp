@@ -70,17 +70,8 @@ using SettingsTest = LiveTest;
 TEST_F(SettingsTest, EveryModuleIsListedInItsGroupWithItsPins) {
     for (const ModuleCase& c : Cases) {
         SCOPED_TRACE(c.file);
-        const fw::TExternal* entry = catalog->FindExternal(c.file);
-        ASSERT_NE(entry, nullptr);
-        int listed = 0;
-        for (const fw::TMenuGroup& group : catalog->Menus().Category(c.category))
-            for (const fw::TMenuEntry& item : group.Items)
-                if (&catalog->External(item.External) == entry) {
-                    EXPECT_EQ(group.Caption, c.group);
-                    EXPECT_EQ(item.Caption, c.caption);
-                    ++listed;
-                }
-        EXPECT_EQ(listed, 1);
+        ASSERT_NE(catalog->FindExternal(c.file), nullptr);
+        EXPECT_EQ(MenuItemsOf(c.file, c.category), (std::vector<fwtest::MenuItem>{{c.group, c.caption}}));
         fw::TModule& m = Add(c.file);
         EXPECT_EQ(m.InputCount(), c.inputs);
         EXPECT_EQ(m.OutputCount(), c.outputs);

@@ -10,14 +10,13 @@ The module is linked to nothing, so it sends nothing."""
 import os
 import sys
 import time
-import traceback
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 
+import e2e_cases as e2e  # noqa: E402
 import xdriver as x  # noqa: E402
+from e2e_cases import expect  # noqa: E402
 from xdriver import DesktopFile, Module  # noqa: E402
-
-PANEL_WIDTH = 64 * 24 + 9
 
 # Per protocol: the stored settings, the keys typed field by field (target first), and what
 # the desktop then holds.
@@ -37,11 +36,6 @@ CASES = {
 }
 
 
-def expect(condition, message):
-    if not condition:
-        raise AssertionError(message)
-
-
 def replace_field(text):
     x.key("ctrl+a", "BackSpace")
     if text:
@@ -50,73 +44,42 @@ def replace_field(text):
     time.sleep(0.05)
 
 
-def run_case(program, protocol, folder, shots):
+def edit_settings(s):
+    protocol = s.name
     case = CASES[protocol]
     marker = Module("in_wave.dll", 40, 40, "1001", x.MARKER, settings="period=400")
     net = Module(case["file"], 40, 200, "1002", settings=case["settings"])
-    desktop = DesktopFile([marker, net], [], [1, 0])
-    fw = x.Flarewave(program, desktop, folder, protocol)
-    try:
-        x.run("xdotool", "windowmove", str(fw.window), "0", "0")
-        x.run("xdotool", "windowsize", str(fw.window), "1990", "1150")
-        time.sleep(0.5)
-        fw.find_desktop(marker)
-        button = (net.left + PANEL_WIDTH - 6, net.top + 3)  # the three dots at the right end
-        x.click(*fw.at(*button))
-        details = x.wait_window("^Details")
-        x.focus(details)
-        time.sleep(0.3)
-        if shots:
-            x.run("import", "-window", "root", os.path.join(shots, f"network-{protocol}-details.png"))
-        # A target that is no address is refused and the old one kept.
-        replace_field("lamp.local")
-        time.sleep(0.2)
-        if shots:
-            x.run("import", "-window", "root", os.path.join(shots, f"network-{protocol}-bad-target.png"))
-        saved = fw.save()
-        got = saved.by_id(net.id).settings
-        expect(got == case["settings"], f"after a bad target the module saved {got!r}")
-        x.focus(details)
-        x.key("shift+Tab")  # back to the target field
-        for text in case["fields"]:
-            replace_field(text)
-        time.sleep(0.2)
-        if shots:
-            x.run("import", "-window", "root", os.path.join(shots, f"network-{protocol}-edited.png"))
-        saved = fw.save()
-        got = saved.by_id(net.id).settings
-        expect(got == case["saved"], f"the module saved {got!r}, expected {case['saved']!r}")
-    finally:
-        fw.stop()
+    fw = s.start(DesktopFile([marker, net], [], [1, 0]), protocol, find=False)
+    x.run("xdotool", "windowmove", str(fw.window), "0", "0")
+    x.run("xdotool", "windowsize", str(fw.window), "1990", "1150")
+    time.sleep(0.5)
+    fw.find_desktop(marker)
+    details = x.open_details(fw, net)
+    s.shot("details")
+    # A target that is no address is refused and the old one kept.
+    replace_field("lamp.local")
+    time.sleep(0.2)
+    s.shot("bad-target")
+    got = fw.save().by_id(net.id).settings
+    expect(got == case["settings"], f"after a bad target the module saved {got!r}")
+    x.focus(details)
+    x.key("shift+Tab")  # back to the target field
+    for text in case["fields"]:
+        replace_field(text)
+    time.sleep(0.2)
+    s.shot("edited")
+    got = fw.save().by_id(net.id).settings
+    expect(got == case["saved"], f"the module saved {got!r}, expected {case['saved']!r}")
 
 
-def main():
-    if len(sys.argv) != 3 or sys.argv[2] not in CASES:
-        print(__doc__)
-        return 2
-    import tempfile
-    import shutil
-    folder = tempfile.mkdtemp(prefix="flarewave-net-e2e-")
-    shots = os.environ.get("FW_E2E_SHOTS")
-    if shots:
-        os.makedirs(shots, exist_ok=True)
-    failed = True
-    try:
-        run_case(sys.argv[1], sys.argv[2], folder, shots)
-        failed = False
-    except Exception:
-        traceback.print_exc(file=sys.stdout)
-        print("screenshot at the failure:",
-              x.keep_screenshot(os.path.join(tempfile.gettempdir(), f"flarewave-net-e2e-{os.getpid()}.png")))
-        for name in os.listdir(folder):
-            if name.endswith(".log"):
-                print(f"--- {name}:\n" + open(os.path.join(folder, name)).read())
-    finally:
-        if not failed:
-            shutil.rmtree(folder, ignore_errors=True)
-    print(sys.argv[2], "FAILED" if failed else "passed")
-    return 1 if failed else 0
+class Session(e2e.Session):
+    def __init__(self, program, name):
+        super().__init__(program, name, "flarewave-net-e2e-")
+
+    def shot(self, label):
+        """Keeps a screenshot as network-<protocol>-<label>.png when FW_E2E_SHOTS names a folder."""
+        x.keep_picture("FW_E2E_SHOTS", f"network-{self.name}-{label}.png")
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(e2e.main(__doc__, dict.fromkeys(CASES, edit_settings), Session))
