@@ -9,29 +9,18 @@
 
 #include <flarewave/module.h>
 
+#include "fw_plugin.h"
+
 /* Writes the menu entry into init's buffer and returns its length. */
 static inline int32_t demo_entry(const char *entry, char *buffer, int32_t size) {
-    int32_t n = (int32_t)strlen(entry);
-    if (n > size) n = size;
-    memcpy(buffer, entry, (size_t)n);
-    return n;
+    return fw_write_entry(entry, buffer, size);
 }
 
 /* Fills a record for a module without settings window, taking the default layout. */
 static inline void demo_record(TModuleRecord *rec, void *panel, const char *name, int32_t inputs,
                                const char *inputNames, int32_t outputs, const char *outputNames,
                                void *data) {
-    rec->Handle = panel;
-    rec->Name = name;
-    rec->HasSettings = 0;
-    rec->Width = rec->Height = rec->InputsTop = rec->TitleTop = rec->OutputsTop = -1;
-    rec->InputCount = inputs;
-    rec->OutputCount = outputs;
-    rec->InputNames = inputNames;
-    rec->OutputNames = outputNames;
-    rec->Data = data;
-    rec->LoadDesktop = NULL;
-    rec->HostCallbacks = NULL;
+    fw_fill_record(rec, panel, name, inputs, inputNames, outputs, outputNames, data, 0);
 }
 
 /* Reads "key=N" (N decimal, optionally negative, nothing after it); saturates far out of range. */

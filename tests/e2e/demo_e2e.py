@@ -75,13 +75,7 @@ def check_moving(program, folder):
         if process.poll() is not None:
             raise AssertionError(f"the program ended with {process.returncode}")
     finally:
-        if process.poll() is None:
-            process.terminate()
-            try:
-                process.wait(10)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
+        x.stop(process)
         log.close()
 
 

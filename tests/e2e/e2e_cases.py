@@ -128,6 +128,10 @@ def run(name, case, new_session, screen=None):
                     traceback.print_exc(file=sys.stdout)
                     path = os.path.join(tempfile.gettempdir(), f"{session.prefix}{name}-{os.getpid()}.png")
                     print("screenshot at the failure:", x.keep_screenshot(path))
+                    # A message box or dialog in the way is the usual reason a key went nowhere.
+                    titles = x.run("xdotool", "search", "--onlyvisible", "--name", ".", "getwindowname", "%@",
+                                   check=False).split("\n")
+                    print("windows shown:", [t for t in titles if t.strip()])
             finally:
                 session.close(failed and not retry)
         if not retry:

@@ -23,6 +23,7 @@
 #include "engine/desktop/desktop.h"
 #include "engine/desktop/text_format.h"
 #include "platform/dynlib.h"
+#include "../common/module_fixture.h"
 
 namespace {
 
@@ -31,53 +32,16 @@ using fw::TModule;
 
 constexpr FwValue Full = 5119;
 
-std::string ProgramFolder() {
-    return (fs::path(FW_TEST_PROGRAM_DIR).parent_path() / "bin").string() + "/";
-}
+using fwtest::ProgramFolder;
+using fwtest::RecordingPrompts;
 
-struct RecordingPrompts : fw::IUserPrompts {
-    std::vector<std::string> messages;
-    void ShowMessage(const std::string& caption, const std::string& text) override {
-        messages.push_back(caption + ": " + text);
-    }
-    bool PickDlop(const std::vector<std::string>&, std::string&) override { return false; }
-};
-
-class DemoTest : public ::testing::Test {
+class DemoTest : public fwtest::ModuleDesktopTest {
 protected:
-    static void SetUpTestSuite() {
-        catalog = new fw::TCatalog(ProgramFolder());
-        catalog->Discover();
-    }
-    static void TearDownTestSuite() {
-        delete catalog;
-        catalog = nullptr;
-    }
-    void SetUp() override {
-        host = std::make_unique<fw::THostContext>(settings, *catalog);
-        host->Prompts = &prompts;
-        desktop = std::make_unique<fw::TDesktop>(*host);
-    }
-
-    TModule& Add(const std::string& file, const char* settingsText = nullptr) {
-        TModule& m = desktop->AddModule(10, true, std::to_string(nextId++), file, 10);
-        if (settingsText) m.OpenSettings(settingsText);
-        return m;
-    }
     // The call the pass makes, for a module without links.
     static uint8_t Act(TModule& m, int input, int output, FwValue* values) {
         return m.Ops().action(m.Rec(), input, output, "", "", values);
     }
-
-    static fw::TCatalog* catalog;
-    fw::TFlarewaveSettings settings{fw::TFlarewaveSettings::NoRegistry{}};
-    RecordingPrompts prompts;
-    std::unique_ptr<fw::THostContext> host;
-    std::unique_ptr<fw::TDesktop> desktop;
-    int nextId = 1;
 };
-
-fw::TCatalog* DemoTest::catalog = nullptr;
 
 TEST_F(DemoTest, TheProgramFolderListsTheDemoModulesInTheirMenus) {
     struct Case {
@@ -101,15 +65,7 @@ TEST_F(DemoTest, TheProgramFolderListsTheDemoModulesInTheirMenus) {
         ASSERT_NE(entry, nullptr) << "left out:" << skipped;
         EXPECT_EQ(entry->Kind, fw::ekModule);
         EXPECT_EQ(entry->Folder, ProgramFolder() + "module/");
-        int listed = 0;
-        for (const fw::TMenuGroup& group : catalog->Menus().Category(c.category))
-            for (const fw::TMenuEntry& item : group.Items)
-                if (&catalog->External(item.External) == entry) {
-                    EXPECT_EQ(group.Caption, c.group);
-                    EXPECT_EQ(item.Caption, c.caption);
-                    ++listed;
-                }
-        EXPECT_EQ(listed, 1);
+        EXPECT_EQ(MenuItemsOf(c.file, c.category), (std::vector<fwtest::MenuItem>{{c.group, c.caption}}));
     }
 }
 
@@ -117,6 +73,7 @@ TEST_F(DemoTest, TheComponentInputAndOutputAreInTheMenusAndMadeByTheProgram) {
     for (auto [file, category, caption] : {std::tuple{"in_compin.dll", fw::MenuCategory::Input, "Component input"},
                                            std::tuple{"out_compout.dll", fw::MenuCategory::Output, "Component output"}}) {
         SCOPED_TRACE(file);
+        // By file name: the catalog's lookup finds the program's own entry, the menu lists the library's.
         const fw::TMenuEntry* listed = nullptr;
         for (const fw::TMenuGroup& group : catalog->Menus().Category(category))
             for (const fw::TMenuEntry& item : group.Items)
