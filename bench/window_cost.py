@@ -36,8 +36,8 @@ PANEL_WIDTH = 48
 # What the window takes from the desktop view: menu and status bar, the vertical scroll bar.
 BARS_HEIGHT, SCROLLBAR = 48, 16
 
-# The pass settings flarewave-cli runs on (its defaults), written out for the window, plus
-# what keeps other windows and companions out of the measurement.
+# The pass settings both programs run on (flarewave-cli's defaults), plus what keeps other
+# windows, the driver question and companions out of the measurement.
 SETTINGS = {
     "Interval": 10,
     "IntervalGraphics": 1,
@@ -51,6 +51,7 @@ SETTINGS = {
     "LaunchUnibridge": 0,
     "ProgramManager": 0,
     "SceneManager": 0,
+    "SmallPortQuery": 1,
 }
 
 
