@@ -6,7 +6,7 @@ if(FW_BUILD_GUI)
   target_link_libraries(fw_companion PRIVATE Qt6::Widgets)
   if(XVFB_RUN AND XDOTOOL AND Python3_Interpreter_FOUND)
     add_test(NAME e2e_mainwindow_companions
-      COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" ${Python3_EXECUTABLE} -B
+      COMMAND ${FW_WITH_DISPLAY} 1280x1024x24 ${Python3_EXECUTABLE} -B
               ${CMAKE_CURRENT_SOURCE_DIR}/e2e/companions_e2e.py $<TARGET_FILE:flarewave> $<TARGET_FILE:fw_companion>)
     set_tests_properties(e2e_mainwindow_companions PROPERTIES TIMEOUT 90)
   endif()
@@ -16,7 +16,7 @@ endif()
 find_program(TRAYER trayer)
 if(FW_BUILD_GUI AND XVFB_RUN AND XDOTOOL AND TRAYER AND Python3_Interpreter_FOUND)
   add_test(NAME e2e_mainwindow_tray
-    COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" ${Python3_EXECUTABLE} -B
+    COMMAND ${FW_WITH_DISPLAY} 1280x1024x24 ${Python3_EXECUTABLE} -B
             ${CMAKE_CURRENT_SOURCE_DIR}/e2e/tray_e2e.py $<TARGET_FILE:flarewave>)
   set_tests_properties(e2e_mainwindow_tray PROPERTIES TIMEOUT 90)
 endif()
