@@ -89,8 +89,11 @@ class OwnDisplay:
 
     def __enter__(self):
         read, write = os.pipe()
+        # -noreset: without it the server resets whenever its last client leaves (every xdotool
+        # call), and a program that connects during the reset is turned away.
         self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", self.screen, "-nolisten",
-                                        "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                        "tcp", "-noreset"], pass_fds=(write,), stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL)
         os.close(write)
         with os.fdopen(read) as f:
             number = f.readline().strip()
