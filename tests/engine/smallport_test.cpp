@@ -120,15 +120,15 @@ struct RuleCase {
     bool asked, opens, queryAfter;
 };
 
-TEST(SmallPort, StartUpRuleAsksWhileTheDriverIsNotRunning) {
+TEST(SmallPort, StartUpRuleAsksWhileAnInstalledDriverIsNotRunning) {
     const RuleCase cases[] = {
         {"answered before", true, 0, ServiceStopped, true, false, false, true},
         {"running", false, 0, ServiceRunning, true, false, false, false},
         {"stopped, yes", false, 0, ServiceStopped, true, true, true, true},
         {"stopped, no", false, 0, ServiceStopped, false, true, false, false},
         {"paused, yes", false, 0, ServicePaused, true, true, true, true},
-        {"not installed, yes", false, ErrorServiceDoesNotExist, 0, true, true, true, true},
-        {"unreachable, no", false, ErrorServiceManagerUnreachable, 0, false, true, false, false},
+        {"not installed", false, ErrorServiceDoesNotExist, 0, true, false, false, false},
+        {"unreachable", false, ErrorServiceManagerUnreachable, 0, true, false, false, false},
     };
     for (const RuleCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -89,7 +89,12 @@ const char* const SmallPortStartUpQuestion =
 bool ApplySmallPortStartUpRule(TFlarewaveSettings& settings, IServiceManager& services,
                                const std::function<bool(const std::string& question)>& askYesNo) {
     if (settings.SmallPortQuery) return false;
-    if (IsServiceRunning(TSmallPort(services).QueryServiceState())) return false;
+    // Only a driver that is there and stopped is asked about: one that is not installed, or a
+    // service manager that cannot be asked, would hold every start, an unattended one too, at a
+    // question about software this machine does not have.
+    TSmallPort port(services);
+    const uint32_t state = port.QueryServiceState();
+    if (port.LastError() != 0 || IsServiceRunning(state)) return false;
     if (!askYesNo(SmallPortStartUpQuestion)) return false;
     settings.SmallPortQuery = true;
     return true;

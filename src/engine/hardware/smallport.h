@@ -92,9 +92,9 @@ void RunSmallPortCommand(TFlarewaveSettings& settings, const TSmallPortSystem& s
 
 extern const char* const SmallPortStartUpQuestion;
 
-// The start-up rule: unless SmallPortQuery is set, a driver that is not running (or cannot be
-// asked about) brings the question. Yes sets SmallPortQuery and returns true: the caller then
-// opens the configuration dialog on the driver page. No leaves everything, to ask again next time.
+// The start-up rule: unless SmallPortQuery is set, an installed driver that is stopped or paused
+// brings the question. Yes sets SmallPortQuery and returns true: the caller then opens the
+// configuration dialog on the driver page. No leaves everything, to ask again next time.
 bool ApplySmallPortStartUpRule(TFlarewaveSettings& settings, IServiceManager& services,
                                const std::function<bool(const std::string& question)>& askYesNo);
 
