@@ -17,45 +17,27 @@
 
 void TformFlarewave::CreateEditMenu() {
     QMenu* edit = miEdit_ = AddTopMenu("miEdit", "&Edit");
-    auto add = [&](const char* caption, const char* name, QKeySequence key, std::function<void()> command) {
-        QAction* item = edit->addAction(caption, key, this, [this, command] { RunCommand(command); });
-        item->setObjectName(name);
-        return item;
-    };
-    add("Cu&t", "miCut", QKeySequence(Qt::CTRL | Qt::Key_X), [this] { miCutClick(); });
-    add("&Copy", "miCopy", QKeySequence(Qt::CTRL | Qt::Key_C), [this] { miCopyClick(); });
-    add("&Paste", "miPaste", QKeySequence(Qt::CTRL | Qt::Key_V), [this] { miPasteClick(); });
-    add("Paste &array", "miPasteArray", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_V), [this] { miPasteArrayClick(); });
-    QAction* del = edit->addAction("&Delete", QKeySequence(Qt::Key_Delete), this,
-                                   [this] { RunCommand([this] { miDeleteClick(); }); });
-    del->setObjectName("miDelete");
+    AddCommand(edit, "Cu&t", "miCut", [this] { miCutClick(); }, QKeySequence(Qt::CTRL | Qt::Key_X));
+    AddCommand(edit, "&Copy", "miCopy", [this] { miCopyClick(); }, QKeySequence(Qt::CTRL | Qt::Key_C));
+    AddCommand(edit, "&Paste", "miPaste", [this] { miPasteClick(); }, QKeySequence(Qt::CTRL | Qt::Key_V));
+    AddCommand(edit, "Paste &array", "miPasteArray", [this] { miPasteArrayClick(); },
+               QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_V));
+    AddCommand(edit, "&Delete", "miDelete", [this] { miDeleteClick(); }, QKeySequence(Qt::Key_Delete));
     edit->addSeparator();
-    QAction* front = edit->addAction("Bring to &front", this, [this] {
-        RunCommand([this] { EngineDesktop().BringSelectionToFront(); });
-    });
-    front->setObjectName("miBringToFront");
-    QAction* back = edit->addAction("Send to &back", this, [this] {
-        RunCommand([this] { EngineDesktop().SendSelectionToBack(); });
-    });
-    back->setObjectName("miSendToBack");
+    AddCommand(edit, "Bring to &front", "miBringToFront", [this] { EngineDesktop().BringSelectionToFront(); });
+    AddCommand(edit, "Send to &back", "miSendToBack", [this] { EngineDesktop().SendSelectionToBack(); });
     AddLayerMenu(edit, "menuItemSetLayer", editLayerItems_);
     for (QAction* item : editLayerItems_) item->setCheckable(false);
     edit->addSeparator();
-    QAction* all = edit->addAction("Se&lect All", QKeySequence(Qt::CTRL | Qt::Key_A), this,
-                                   [this] { RunCommand([this] { miSelectAllClick(); }); });
-    all->setObjectName("miSelectAll");
+    AddCommand(edit, "Se&lect All", "miSelectAll", [this] { miSelectAllClick(); }, QKeySequence(Qt::CTRL | Qt::Key_A));
 }
 
 QMenu* TformFlarewave::AddLayerMenu(QMenu* parent, const char* namePrefix, std::vector<QAction*>& items) {
     QMenu* layers = parent->addMenu("Set Layer");
     for (int layer = 0; layer < fw::TFlarewaveSettings::LayerCount; ++layer) {
-        QString caption = layer == 0 ? "&0 (default)" : QString("&%1").arg(layer);
-        QAction* item = layers->addAction(caption, this, [this, layer] {
-            RunCommand([this, layer] { SetSelectionLayer(layer); });
-        });
-        item->setObjectName(QString("%1%2").arg(namePrefix).arg(layer));
-        item->setCheckable(true);
-        items.push_back(item);
+        const QByteArray caption = (layer == 0 ? QString("&0 (default)") : QString("&%1").arg(layer)).toLatin1();
+        const QByteArray name = QString("%1%2").arg(namePrefix).arg(layer).toLatin1();
+        items.push_back(AddToggle(layers, caption.constData(), name.constData(), [this, layer] { SetSelectionLayer(layer); }));
     }
     return layers;
 }
@@ -76,26 +58,14 @@ void TformFlarewave::CreateContextMenu() {
             if (fw::TModule* m = EngineDesktop().ContextModule) Document().Scenes().ApplyModuleToAllScenes(*m);
         });
     });
-    QAction* color = pmContext_->addAction("Set &Module Color", this, [this] {
-        RunCommand([this] { miContextSetModuleColorClick(); });
-    });
-    color->setObjectName("miContextSetModuleColor");
+    AddCommand(pmContext_, "Set &Module Color", "miContextSetModuleColor", [this] { miContextSetModuleColorClick(); });
     pmContext_->addSeparator();
-    QAction* cut = pmContext_->addAction("Cu&t", this, [this] { RunCommand([this] { miCutClick(); }); });
-    cut->setObjectName("miContextCut");
-    QAction* copy = pmContext_->addAction("&Copy", this, [this] { RunCommand([this] { miCopyClick(); }); });
-    copy->setObjectName("miContextCopy");
-    QAction* del = pmContext_->addAction("&Delete", this, [this] { RunCommand([this] { miDeleteClick(); }); });
-    del->setObjectName("miContextDelete");
+    AddCommand(pmContext_, "Cu&t", "miContextCut", [this] { miCutClick(); });
+    AddCommand(pmContext_, "&Copy", "miContextCopy", [this] { miCopyClick(); });
+    AddCommand(pmContext_, "&Delete", "miContextDelete", [this] { miDeleteClick(); });
     pmContext_->addSeparator();
-    QAction* front = pmContext_->addAction("Bring to &front", this, [this] {
-        RunCommand([this] { EngineDesktop().BringSelectionToFront(); });
-    });
-    front->setObjectName("miContextBringToFront");
-    QAction* back = pmContext_->addAction("Send to &back", this, [this] {
-        RunCommand([this] { EngineDesktop().SendSelectionToBack(); });
-    });
-    back->setObjectName("miContextSendToBack");
+    AddCommand(pmContext_, "Bring to &front", "miContextBringToFront", [this] { EngineDesktop().BringSelectionToFront(); });
+    AddCommand(pmContext_, "Send to &back", "miContextSendToBack", [this] { EngineDesktop().SendSelectionToBack(); });
     AddLayerMenu(pmContext_, "menuItemContextSetLayer", contextLayerItems_);
 }
 
@@ -149,11 +119,9 @@ void TformFlarewave::DeleteModule(fw::TModule& module) { Document().DeleteModule
 
 void TformFlarewave::miDeleteClick() {
     if (settings_.Lock || EngineDesktop().Selection().empty()) return;
-    auto answer = QMessageBox::question(this, "Confirmation",
-                                        "This will permanently delete all selected modules.\r\n"
-                                        "All programs will also be saved.\r\n"
-                                        "Are you sure?");
-    if (answer != QMessageBox::Yes) return;
+    if (!Confirm({"This will permanently delete all selected modules.", "All programs will also be saved.",
+                  "Are you sure?"}))
+        return;
     EngineDesktop().DeleteSelection([this](fw::TModule& m) { DeleteModule(m); });
 }
 

@@ -19,30 +19,24 @@ QString Local(const std::string& text) { return QString::fromLocal8Bit(text.c_st
 
 void TformFlarewave::CreateFileMenu() {
     QMenu* file = AddTopMenu("miFile", "&File");
-    auto add = [&](const char* caption, const char* name, QKeySequence key, std::function<void()> command) {
-        QAction* item = file->addAction(caption, key, this, [this, command] { RunCommand(command); });
-        item->setObjectName(name);
-        return item;
-    };
     const QString xmlFilter = "XML Files (*.xml)";
-    add("&New", "miNew", QKeySequence(Qt::CTRL | Qt::Key_N), [this] { NewDesktop(); });
-    add("&Open...", "miOpen", QKeySequence(Qt::CTRL | Qt::Key_O), [this] { miOpenClick(); });
-    add("&Save", "miSave", QKeySequence(Qt::CTRL | Qt::Key_S), [this] { SaveCurrentDesktop(); });
-    add("Save &As...", "miSaveAs", {}, [this] { SaveDesktopAs(); });
+    AddCommand(file, "&New", "miNew", [this] { NewDesktop(); }, QKeySequence(Qt::CTRL | Qt::Key_N));
+    AddCommand(file, "&Open...", "miOpen", [this] { miOpenClick(); }, QKeySequence(Qt::CTRL | Qt::Key_O));
+    AddCommand(file, "&Save", "miSave", [this] { SaveCurrentDesktop(); }, QKeySequence(Qt::CTRL | Qt::Key_S));
+    AddCommand(file, "Save &As...", "miSaveAs", [this] { SaveDesktopAs(); });
     file->addSeparator();
-    add("Open from &XML...", "menuItemOpenFromXML", {}, [this, xmlFilter] {
+    AddCommand(file, "Open from &XML...", "menuItemOpenFromXML", [this, xmlFilter] {
         QString file = QFileDialog::getOpenFileName(this, "Open from XML", lastFolder_, xmlFilter);
         if (!file.isEmpty()) OpenDesktopXml(file.toLocal8Bit().toStdString());
     })->setVisible(false);
-    add("Save to X&ML...", "menuItemSaveToXML", {}, [this, xmlFilter] {
+    AddCommand(file, "Save to X&ML...", "menuItemSaveToXML", [this, xmlFilter] {
         QFileDialog dialog(this, "Save to XML", lastFolder_, xmlFilter);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix("xml");
         if (dialog.exec() == QDialog::Accepted) SaveDesktopXml(dialog.selectedFiles().value(0).toLocal8Bit().toStdString());
     })->setVisible(false);
     file->addSeparator();
-    QAction* exit = file->addAction("E&xit", this, &QWidget::close);
-    exit->setObjectName("miExit");
+    AddCommand(file, "E&xit", "miExit", [this] { close(); });
 }
 
 void TformFlarewave::miOpenClick() {

@@ -18,39 +18,26 @@
 
 void TformFlarewave::CreateToolsMenu() {
     QMenu* tools = AddTopMenu("miTools", "&Tools");
-    QAction* configuration = tools->addAction("&Configuration", this, [this] { RunCommand([this] { miConfigurationClick(); }); });
-    configuration->setObjectName("miConfiguration");
+    AddCommand(tools, "&Configuration", "miConfiguration", [this] { miConfigurationClick(); });
     tools->addSeparator();
-    miAlwaysFinishFades_ = tools->addAction("Always Finish &Fades", this,
-                                            [this] { RunCommand([this] { miAlwaysFinishFadesClick(); }); });
-    miAlwaysFinishFades_->setObjectName("miAlwaysFinishFades");
-    miAlwaysFinishFades_->setCheckable(true);
+    miAlwaysFinishFades_ =
+        AddToggle(tools, "Always Finish &Fades", "miAlwaysFinishFades", [this] { miAlwaysFinishFadesClick(); });
     tools->addSeparator();
-    miPause_ = tools->addAction("&Pause", QKeySequence(Qt::Key_F10), this,
-                                [this] { RunCommand([this] { miPauseClick(); }); });
-    miPause_->setObjectName("miPause");
-    miPause_->setCheckable(true);
-    miLock_ = tools->addAction("&Lock", QKeySequence(Qt::Key_F12), this, [this] { RunCommand([this] { miLockClick(); }); });
-    miLock_->setObjectName("miLock");
-    miLock_->setCheckable(true);
+    miPause_ = AddToggle(tools, "&Pause", "miPause", [this] { miPauseClick(); }, QKeySequence(Qt::Key_F10));
+    miLock_ = AddToggle(tools, "&Lock", "miLock", [this] { miLockClick(); }, QKeySequence(Qt::Key_F12));
     // Menus hidden by Lock take their shortcuts with them; F12 must still reach the window.
     miLock_->setShortcutContext(Qt::ApplicationShortcut);
 }
 
 void TformFlarewave::CreateHelpMenu() {
     QMenu* help = AddTopMenu("miHelp", "&Help");
-    QAction* contents = help->addAction("&Contents", QKeySequence(Qt::Key_F1), this, [] {});
-    contents->setObjectName("miContents");
-    contents->setVisible(false); // there is no help to show
-    QAction* about = help->addAction("&About...", this, [this] { formAbout_->exec(); });
-    about->setObjectName("miAbout");
-    QAction* stress = help->addAction("Stress Test inCursorpad", this,
-                                      [this] { RunCommand([this] { menuItemStresstestCursorpadClick(); }); });
-    stress->setObjectName("menuItemStresstestCursorpad");
-    stress->setVisible(false);
-    menuItemTrace_ = help->addAction("Show Trace", this, [this] { RunCommand([this] { menuItemTraceClick(); }); });
-    menuItemTrace_->setObjectName("menuItemTrace");
-    menuItemTrace_->setCheckable(true);
+    // There is no help to show; the item stays hidden, as the stress test and the trace do.
+    AddCommand(help, "&Contents", "miContents", [] {}, QKeySequence(Qt::Key_F1))->setVisible(false);
+    AddCommand(help, "&About...", "miAbout", [this] { formAbout_->exec(); });
+    AddCommand(help, "Stress Test inCursorpad", "menuItemStresstestCursorpad",
+               [this] { menuItemStresstestCursorpadClick(); })
+        ->setVisible(false);
+    menuItemTrace_ = AddToggle(help, "Show Trace", "menuItemTrace", [this] { menuItemTraceClick(); });
     menuItemTrace_->setVisible(false);
 }
 

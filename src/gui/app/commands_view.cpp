@@ -17,10 +17,7 @@
 void TformFlarewave::CreateViewMenu() {
     QMenu* view = AddTopMenu("miView", "&View");
     auto toggle = [&](const char* caption, const char* name, QKeySequence key, void (TformFlarewave::*command)()) {
-        QAction* item = view->addAction(caption, key, this, [this, command] { RunCommand([this, command] { (this->*command)(); }); });
-        item->setObjectName(name);
-        item->setCheckable(true);
-        return item;
+        return AddToggle(view, caption, name, [this, command] { (this->*command)(); }, key);
     };
     miProgramManager_ = toggle("&Program Manager", "miProgramManager", Qt::Key_F5, &TformFlarewave::miProgramManagerClick);
     miSceneManager_ = toggle("S&cene Manager", "miSceneManager", Qt::Key_F6, &TformFlarewave::miSceneManagerClick);
@@ -42,9 +39,8 @@ void TformFlarewave::CreateViewMenu() {
                                                   {128, "Values 0 - &127 (MIDI)"},
                                                   {100, "Values 0 - 1&00 (%)"}};
     for (const auto& [scale, caption] : scales) {
-        QAction* item = view->addAction(caption, this, [this, scale] { RunCommand([this, scale] { DisplayValuesClick(scale); }); });
-        item->setObjectName(QString("miDisplayValues%1").arg(scale));
-        item->setCheckable(true);
+        const QByteArray name = QString("miDisplayValues%1").arg(scale).toLatin1();
+        QAction* item = AddToggle(view, caption, name.constData(), [this, scale] { DisplayValuesClick(scale); });
         item->setData(scale);
         miDisplayValues_.push_back(item);
     }
@@ -54,11 +50,9 @@ void TformFlarewave::CreateLayerMenu() {
     // Layers set from the module menus must be reachable again: the show-layer toggles.
     miLayer_ = AddTopMenu("miLayer", "&Layer");
     for (int layer = 0; layer < fw::TFlarewaveSettings::LayerCount; ++layer) {
-        QAction* item = miLayer_->addAction(QString("Show Layer &%1").arg(layer), this, [this, layer] {
-            RunCommand([this, layer] { ShowLayerClick(layer); });
-        });
-        item->setObjectName(layer == 0 ? QString("miShowLayer0") : QString("menuItemShowLayer%1").arg(layer));
-        item->setCheckable(true);
+        const QByteArray caption = QString("Show Layer &%1").arg(layer).toLatin1();
+        const QByteArray name = (layer == 0 ? QString("miShowLayer0") : QString("menuItemShowLayer%1").arg(layer)).toLatin1();
+        QAction* item = AddToggle(miLayer_, caption.constData(), name.constData(), [this, layer] { ShowLayerClick(layer); });
         showLayerItems_.push_back(item);
     }
 }

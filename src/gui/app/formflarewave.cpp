@@ -133,6 +133,20 @@ void TformFlarewave::WakeMainThread() {
 
 void TformFlarewave::Arm(int intervalMs) { tLoad_->start(intervalMs); }
 
+QAction* TformFlarewave::AddCommand(QMenu* menu, const char* caption, const char* name, std::function<void()> command,
+                                    QKeySequence key) {
+    QAction* item = menu->addAction(caption, key, this, [this, command] { RunCommand(command); });
+    item->setObjectName(name);
+    return item;
+}
+
+QAction* TformFlarewave::AddToggle(QMenu* menu, const char* caption, const char* name, std::function<void()> command,
+                                   QKeySequence key) {
+    QAction* item = AddCommand(menu, caption, name, std::move(command), key);
+    item->setCheckable(true);
+    return item;
+}
+
 QMenu* TformFlarewave::AddTopMenu(const char* name, const char* caption) {
     QMenu* menu = menuBar()->addMenu(caption);
     menu->setObjectName(name);

@@ -182,6 +182,12 @@ private:
     void CreatePopupMenu();
     void FillExtensionMenus();
     QMenu* AddTopMenu(const char* name, const char* caption);
+    // A menu item named so that runs its command through RunCommand.
+    QAction* AddCommand(QMenu* menu, const char* caption, const char* name, std::function<void()> command,
+                        QKeySequence key = {});
+    // The same, with a check mark the command sets.
+    QAction* AddToggle(QMenu* menu, const char* caption, const char* name, std::function<void()> command,
+                       QKeySequence key = {});
     QAction* AddModuleAction(QMenu* menu, const fw::TMenuEntry& entry, bool fromPopup);
     void FillCategory(QMenu* mainMenu, QAction* popupSectionEnd, const std::vector<fw::TMenuGroup>& groups);
     void FillFileMenu(QMenu* mainMenu, QMenu* popupMenu, const fw::TFileMenu& items);

@@ -60,6 +60,15 @@ QLabel* NamedLabel(QWidget* parent, const char* name, const QString& caption) {
     return label;
 }
 
+// A label that comes and goes keeps its room, so the page does not jump.
+void RetainSizeWhenHidden(std::initializer_list<QWidget*> widgets) {
+    for (QWidget* widget : widgets) {
+        QSizePolicy policy = widget->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        widget->setSizePolicy(policy);
+    }
+}
+
 void Colour(QLabel* label, const QColor& colour, bool underline = false) {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
@@ -164,6 +173,14 @@ TformConfiguration::TformConfiguration(QWidget* parent, fw::TSmallPortSystem sys
     SelectPage(PageAppearance);
 }
 
+QGroupBox* TformConfiguration::CheckBoxGroup(QWidget* page, const char* title,
+                                             std::initializer_list<const char*> names) {
+    auto* group = new QGroupBox(title, page);
+    new QVBoxLayout(group);
+    for (const char* name : names) AddCheckBox(group, name);
+    return group;
+}
+
 QCheckBox* TformConfiguration::AddCheckBox(QWidget* parent, const char* name) {
     auto* box = new QCheckBox(BoxNamed(name).caption, parent);
     box->setObjectName(name);
@@ -175,12 +192,9 @@ QWidget* TformConfiguration::CreateAppearancePage() {
     auto* page = new QWidget;
     page->setObjectName("tabSheetAppearance");
     QVBoxLayout* layout = PageLayout(page, "panelAppearance", "Appearance");
-    auto* group = new QGroupBox("Appearance", page);
-    new QVBoxLayout(group);
-    for (const char* name :
-         {"checkBoxSplash", "checkBoxStartMinimized", "checkBoxSystemTray", "checkBoxAlwaysOnTop", "checkBoxTooltips"})
-        AddCheckBox(group, name);
-    layout->addWidget(group);
+    layout->addWidget(CheckBoxGroup(page, "Appearance",
+                                    {"checkBoxSplash", "checkBoxStartMinimized", "checkBoxSystemTray",
+                                     "checkBoxAlwaysOnTop", "checkBoxTooltips"}));
     layout->addStretch();
     return page;
 }
@@ -213,10 +227,7 @@ QWidget* TformConfiguration::CreateTimersPage() {
     notesLayout->addWidget(labelDefault_, 1, 0);
     notesLayout->addWidget(labelInformation_, 0, 0, 2, 1);
     notes->setMinimumHeight(notesLayout->sizeHint().height());
-    QSizePolicy keep = labelWarning_->sizePolicy();
-    keep.setRetainSizeWhenHidden(true);
-    labelWarning_->setSizePolicy(keep);
-    labelDefault_->setSizePolicy(keep);
+    RetainSizeWhenHidden({labelWarning_, labelDefault_});
     processingLayout->addWidget(notes);
     layout->addWidget(processing);
 
@@ -239,11 +250,7 @@ QWidget* TformConfiguration::CreateTimersPage() {
     detailsLayout->addWidget(NamedLabel(details, "labelModules", "Modules:"), 2, 0);
     detailsLayout->addWidget(labelModulesHz_, 2, 1);
     detailsLayout->setColumnStretch(1, 1);
-    for (QLabel* label : {labelGraphics_, labelGraphicsHz_}) {
-        QSizePolicy policy = label->sizePolicy();
-        policy.setRetainSizeWhenHidden(true);
-        label->setSizePolicy(policy);
-    }
+    RetainSizeWhenHidden({labelGraphics_, labelGraphicsHz_});
     layout->addWidget(details);
     layout->addStretch();
     return page;
@@ -253,16 +260,8 @@ QWidget* TformConfiguration::CreateHardwarePage() {
     auto* page = new QWidget;
     page->setObjectName("tabSheetHardware");
     QVBoxLayout* layout = PageLayout(page, "panelHardware", "Startup");
-    auto* startup = new QGroupBox("Startup", page);
-    new QVBoxLayout(startup);
-    AddCheckBox(startup, "checkBoxLaunchPulsetap");
-    AddCheckBox(startup, "checkBoxLaunchUnibridge");
-    layout->addWidget(startup);
-    auto* shutdown = new QGroupBox("Shutdown", page);
-    new QVBoxLayout(shutdown);
-    AddCheckBox(shutdown, "checkBoxClosePulsetap");
-    AddCheckBox(shutdown, "checkBoxCloseUnibridge");
-    layout->addWidget(shutdown);
+    layout->addWidget(CheckBoxGroup(page, "Startup", {"checkBoxLaunchPulsetap", "checkBoxLaunchUnibridge"}));
+    layout->addWidget(CheckBoxGroup(page, "Shutdown", {"checkBoxClosePulsetap", "checkBoxCloseUnibridge"}));
     layout->addStretch();
     return page;
 }

@@ -4,11 +4,14 @@
 
 #include <QDialog>
 
+#include <initializer_list>
+
 #include <functional>
 
 #include "engine/hardware/smallport.h"
 
 class QCheckBox;
+class QGroupBox;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -63,6 +66,8 @@ private:
     QWidget* CreateHardwarePage();
     QWidget* CreateSmallportPage();
     QCheckBox* AddCheckBox(QWidget* parent, const char* name);
+    // A group box titled so, holding the named check boxes one under the other.
+    QGroupBox* CheckBoxGroup(QWidget* page, const char* title, std::initializer_list<const char*> names);
     void CenterOnScreen();
 
     void listBoxTabsClick();
