@@ -26,32 +26,12 @@
 #include "engine/app/settings.h"
 #include "engine/app/utils.h"
 #include "engine/desktop/desktop.h"
+#include "bench_host.h"
 #include "repeated_runs.h"
 
-// Counts heap allocations, so a benchmark fails when the pass allocates.
-namespace {
-std::atomic<uint64_t> allocations{0};
-}
-
-// Out of line: inlined, the compiler pairs new with free() and warns of a mismatch.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-
 namespace {
 
-const fw::TCatalog& Catalog() {
-    static const std::unique_ptr<fw::TCatalog> catalog = [] {
-        auto c = std::make_unique<fw::TCatalog>(FW_BENCH_PROGRAM_DIR "/");
-        c->Discover();
-        return c;
-    }();
-    return *catalog;
-}
+const fw::TCatalog& Catalog() { return fwbench::CatalogOf(FW_BENCH_PROGRAM_DIR "/"); }
 
 using CallsFn = uint64_t (*)();
 
@@ -133,7 +113,7 @@ void RunGraph(benchmark::State& state, bool flow, int chains, int length, int gr
     using Clock = std::chrono::steady_clock;
     Clock::duration passes{}, copies{};
     uint64_t calls = PassCalls();
-    uint64_t allocated = allocations.load();
+    uint64_t allocated = fwbench::allocations.load();
     for (auto _ : state) {
         Clock::time_point start = Clock::now();
         desktop.Process();
@@ -143,7 +123,7 @@ void RunGraph(benchmark::State& state, bool flow, int chains, int length, int gr
         passes += passed - start;
         state.SetIterationTime(std::chrono::duration<double>(passed - start).count());
     }
-    allocated = allocations.load() - allocated;
+    allocated = fwbench::allocations.load() - allocated;
     calls = PassCalls() - calls;
 
     if (calls != static_cast<uint64_t>(state.iterations() * hops)) {

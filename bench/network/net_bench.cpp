@@ -25,33 +25,14 @@
 #include "engine/app/catalog.h"
 #include "engine/app/settings.h"
 #include "engine/desktop/desktop.h"
+#include "bench_host.h"
 #include "repeated_runs.h"
-
-// Counts heap allocations of the host's side of the pass.
-namespace {
-std::atomic<uint64_t> allocations{0};
-}
-
-[[gnu::noinline]] void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
 constexpr int Inputs = 64;
 
-const fw::TCatalog& Catalog() {
-    static const std::unique_ptr<fw::TCatalog> catalog = [] {
-        auto c = std::make_unique<fw::TCatalog>(FW_NET_BENCH_PROGRAM_DIR "/");
-        c->Discover();
-        return c;
-    }();
-    return *catalog;
-}
+const fw::TCatalog& Catalog() { return fwbench::CatalogOf(FW_NET_BENCH_PROGRAM_DIR "/"); }
 
 // Where the Art-Net module sends: a socket of ours, so nothing leaves the machine.
 class Sink {
@@ -104,10 +85,10 @@ void RunPass(benchmark::State& state, const char* output, bool flow) {
 
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
-    const uint64_t allocated = allocations.load();
+    const uint64_t allocated = fwbench::allocations.load();
     for (auto _ : state) desktop.Process();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    if (allocations.load() != allocated) {
+    if (fwbench::allocations.load() != allocated) {
         state.SkipWithError("the pass allocated on the heap");
         return;
     }

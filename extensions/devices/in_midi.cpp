@@ -76,7 +76,13 @@ void Read(Midi& m, std::string_view text) {
 
 std::string Text(const Midi& m) {
     std::string text = "channel=" + std::to_string(m.channel) + ";source=" + m.source;
-    for (int i = 0; i < Outputs; ++i) text += ";" + std::to_string(i + 1) + "=" + MappingText(m.map[static_cast<size_t>(i)]);
+    for (int i = 0; i < Outputs; ++i) {
+        // Piece by piece: GCC 12 warns falsely (-Wrestrict, at -O3) of a literal + std::string.
+        text += ';';
+        text += std::to_string(i + 1);
+        text += '=';
+        text += MappingText(m.map[static_cast<size_t>(i)]);
+    }
     return text;
 }
 

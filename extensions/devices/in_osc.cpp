@@ -129,7 +129,13 @@ void Read(Osc& o, std::string_view text) {
 std::string Text(const Osc& o) {
     std::string text = "port=" + std::to_string(o.port) + ";low=" + fwdev::NumberText(o.low) +
                        ";high=" + fwdev::NumberText(o.high);
-    for (int i = 0; i < Outputs; ++i) text += ";" + std::to_string(i + 1) + "=" + o.address[i];
+    for (int i = 0; i < Outputs; ++i) {
+        // Piece by piece: GCC 12 warns falsely (-Wrestrict, at -O3) of a literal + std::string.
+        text += ';';
+        text += std::to_string(i + 1);
+        text += '=';
+        text += o.address[i];
+    }
     return text;
 }
 
