@@ -5,6 +5,7 @@ X server of 1280x1024:
 
     mainwindow_e2e.py PROGRAM CASE"""
 
+import os
 import sys
 import time
 
@@ -101,7 +102,51 @@ def scroll_indicator(s):
     expect(panel_after_a_key() == "", "SCROLL stayed after Scroll Lock went off")
 
 
-CASES = {f.__name__: f for f in (lock, tool_bar, scroll_indicator)}
+def view_toggles(s):
+    # F7 hides and shows the links, F9 puts the levels on the pins, the View menu's DMX scale and
+    # tool bar take effect; the settings keep what was chosen.
+    desktop = d.demo_desktop()
+    fw = s.start(desktop)
+    wave, invert = desktop.modules[:2]
+    (ax, ay), (bx, by) = d.output_pin(fw, wave, 1), d.input_pin(invert, 1)
+    middle = fw.at((ax + bx) // 2, (ay + by) // 2)
+    around = (middle[0] - 3, middle[1] - 3, middle[0] + 4, middle[1] + 4)
+
+    def link_shown():
+        return x.screenshot().find(d.GREY, 1, around) is not None
+
+    def pin_picture():
+        px, py = fw.at(ax - 8, ay - 8)
+        shot = x.screenshot()
+        return [shot.pixel(px + i, py + j) for j in range(17) for i in range(17)]
+
+    expect(link_shown(), "no link drawn to begin with")
+    x.focus(fw.window)
+    x.key("F7")
+    x.wait_until("the links to go", lambda: not link_shown())
+    x.key("F7")
+    x.wait_until("the links to come back", link_shown)
+    plain = pin_picture()
+    x.key("F9")
+    x.wait_until("a level on the Wave's pin", lambda: pin_picture() != plain)
+    x.menu_command(fw.window, "alt+v", "2")  # "Values 0 - &255 (DMX)"
+    before = fw.origin
+    x.menu_command(fw.window, "alt+v", "t")  # "&Tool Bar"
+    x.wait_until("the tool bar to push the desktop down", lambda: fw.find_desktop(wave)[1] > before[1])
+    s.shot("view")
+    fw.stop()
+    settings = {}
+    with open(os.path.join(s.folder, "config-show", "registry.reg")) as f:
+        for line in f:
+            name, _, value = line.strip().partition("=")
+            if value.startswith("dword:"):
+                settings[name.strip('"')] = int(value[6:], 16)
+    kept = {k: settings.get(k) for k in ("PaintUnpoweredLines", "VisualiseDataFlow", "DisplayValues", "ToolBar")}
+    expect(kept == {"PaintUnpoweredLines": 1, "VisualiseDataFlow": 1, "DisplayValues": 256, "ToolBar": 1},
+           f"settings kept {kept}")
+
+
+CASES = {f.__name__: f for f in (lock, tool_bar, scroll_indicator, view_toggles)}
 
 if __name__ == "__main__":
     sys.exit(e2e.main(__doc__, CASES))
