@@ -63,9 +63,14 @@ std::string SystemErrorText(int code) { return std::generic_category().message(c
 
 } // namespace
 
-void WriteFileAtomically(const std::string& path, const std::string& bytes) {
+std::string AtomicTarget(const std::string& path) {
     const fs::path target = ResolveTarget(path);
     if (target.filename().empty()) Fail(path, "the path names no file");
+    return target.string();
+}
+
+std::string WriteTemporaryBeside(const std::string& path, const std::string& bytes) {
+    const fs::path target = AtomicTarget(path);
     const std::string targetName = target.string();
 
 #ifdef _WIN32
@@ -98,8 +103,7 @@ void WriteFileAtomically(const std::string& path, const std::string& bytes) {
     HANDLE closing = file;
     file = INVALID_HANDLE_VALUE;
     if (!CloseHandle(closing)) abandon(SystemErrorText(GetLastError()));
-    if (!MoveFileExA(temp.c_str(), targetName.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        abandon("cannot replace it: " + SystemErrorText(GetLastError()));
+    return temp;
 #else
     struct stat old {};
     const bool replacing = ::stat(targetName.c_str(), &old) == 0 && S_ISREG(old.st_mode);
@@ -140,16 +144,56 @@ void WriteFileAtomically(const std::string& path, const std::string& bytes) {
     int closing = fd;
     fd = -1;
     if (::close(closing) != 0) abandon(errno, "");
-    if (::rename(temp.c_str(), targetName.c_str()) != 0) abandon(errno, "cannot replace it: ");
+    return temp;
+#endif
+}
 
-    // Makes the rename itself durable. Not every file system can sync a folder.
-    fs::path folder = target.parent_path();
+void SyncFolderOf(const std::string& path) {
+#ifndef _WIN32
+    // Makes renames and removals durable. Not every file system can sync a folder.
+    fs::path folder = fs::path(path).parent_path();
     int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
     }
+#else
+    (void)path;
 #endif
+}
+
+void ReplaceWithTemporary(const std::string& temp, const std::string& path, bool sync) {
+    const std::string targetName = AtomicTarget(path);
+#ifdef _WIN32
+    if (!MoveFileExA(temp.c_str(), targetName.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        DWORD code = GetLastError();
+        DeleteFileA(temp.c_str());
+        Fail(path, "cannot replace it: " + SystemErrorText(code));
+    }
+#else
+    if (::rename(temp.c_str(), targetName.c_str()) != 0) {
+        int code = errno;
+        ::unlink(temp.c_str());
+        Fail(path, "cannot replace it: " + SystemErrorText(code));
+    }
+#endif
+    if (sync) SyncFolderOf(targetName);
+}
+
+void WriteFileAtomically(const std::string& path, const std::string& bytes) {
+    ReplaceWithTemporary(WriteTemporaryBeside(path, bytes), path);
+}
+
+bool IsTemporaryOf(const std::string& fileName, const std::string& targetFileName, unsigned long* processId) {
+    const std::string prefix = "." + targetFileName + ".tmp-";
+    if (fileName.compare(0, prefix.size(), prefix) != 0) return false;
+    std::string rest = fileName.substr(prefix.size());
+    size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string::npos || dash + 1 == rest.size()) return false;
+    for (size_t i = 0; i < rest.size(); ++i)
+        if (i != dash && (rest[i] < '0' || rest[i] > '9')) return false;
+    if (processId) *processId = std::stoul(rest.substr(0, dash));
+    return true;
 }
 
 } // namespace fw

@@ -29,7 +29,8 @@ struct FakeMainWindow final : IProgramHost {
         if (file.empty() && saveAs.empty()) return false;
         std::string previous = file;
         if (file.empty()) file = saveAs;
-        programs->SaveDesktop(previous, file, [] {});
+        WriteFileSet(file + ".journal", programs->ShowFiles(previous == file ? "" : previous, file));
+        programs->Saved();
         return true;
     }
 };
@@ -136,8 +137,8 @@ TEST_F(ProgramManagerTest, TheIndexKeepsEachListPositionOnOneProgram) {
          {"Zero", "Two", "One"}},
         {"entries that are no number, repeated or padded", "\r\n0\r\nabc\r\n-1\r\n\r\n007\r\n0\r\n 3\r\n",
          {{"0", "Zero|0"}, {"7", "Seven|0"}}, "0 7 ", {"Zero", "Seven"}},
-        {"a missing and an empty program file", "\r\n4\r\n0\r\n9\r\n", {{"0", "Zero|0"}, {"9", ""}}, "4 0 9 ",
-         {"Program", "Zero", "Program"}},
+        {"a missing program file left out, an empty one kept", "\r\n4\r\n0\r\n9\r\n", {{"0", "Zero|0"}, {"9", ""}},
+         "0 9 ", {"Zero", "Program"}},
         {"no program line: the new desktop's program, from its file", "\r\n", {{"0", "Zero|0"}}, "0 ", {"Zero"}},
         {"no index", nullptr, {{"0", "Zero|0"}}, "0 ", {"Zero"}},
         {"no index and no file", nullptr, {}, "0 ", {"Program"}},
@@ -150,11 +151,7 @@ TEST_F(ProgramManagerTest, TheIndexKeepsEachListPositionOnOneProgram) {
         for (const auto& [number, text] : c.files) Write(File(number), text + (text.empty() ? "" : "\r\n"));
         programs->NewDesktop();
         window.file = show;
-        try {
-            programs->LoadProgramList(show);
-        } catch (const Exception&) {
-            // a first program without a file: the others are listed all the same
-        }
+        programs->LoadProgramList(show);
         EXPECT_EQ(Numbers(), c.numbers);
         EXPECT_EQ(programs->Names(), c.names);
         EXPECT_EQ(programs->CurrentProgram(), 0);
@@ -379,13 +376,8 @@ TEST_F(ProgramManagerTest, SavingUnderANewNameCopiesEveryProgramFileFirst) {
     programs->Scenes().Add();
     std::string old0 = Read(File("0")), old1 = Read(File("1"));
     std::string renamed = (dir / "b.fwd").string();
-    bool written = false;
-    programs->SaveDesktop(show, renamed, [&] {
-        written = true;
-        EXPECT_EQ(Read(ProgramFileName(renamed, "1")), old1);
-        EXPECT_FALSE(std::filesystem::exists(ProgramIndexFileName(renamed)));
-    });
-    EXPECT_TRUE(written);
+    WriteFileSet(renamed + ".journal", programs->ShowFiles(show, renamed));
+    EXPECT_EQ(Read(ProgramFileName(renamed, "1")), old1);
     EXPECT_EQ(ParseProgram(ReadTextLines(ProgramFileName(renamed, "0"))).Scenes.size(), 2u);
     EXPECT_EQ(Read(ProgramIndexFileName(renamed)), "\r\n0\r\n1\r\n");
     EXPECT_EQ(Read(File("0")), old0);

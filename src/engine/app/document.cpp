@@ -1,10 +1,36 @@
 #include "engine/app/document.h"
 
+#include <cstdio>
+#include <filesystem>
+
+#include "engine/app/errors.h"
 #include "engine/app/session.h"
+#include "engine/app/utils.h"
 #include "engine/desktop/text_format.h"
 #include "engine/desktop/xml_format.h"
+#include "engine/scenes/program_files.h"
+#include "platform/files.h"
 
 namespace fw {
+namespace {
+
+void Tell(TSession& session, const std::string& caption, const std::string& text) {
+    if (IUserPrompts* prompts = session.Host().Prompts)
+        prompts->ShowMessage(caption, text);
+    else
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+}
+
+} // namespace
+
+std::string SaveJournalOf(const std::string& desktopFile) {
+    std::filesystem::path path(desktopFile);
+    return (path.parent_path() / ("." + path.filename().string() + ".journal")).string();
+}
+
+bool SettleShow(const std::string& desktopFile) {
+    return SettleFileSet(SaveJournalOf(desktopFile), std::filesystem::path(desktopFile).stem().string());
+}
 
 TDocument::TDocument(TSession& session) : session_(session), programs_(session.Desktop()) {
     programs_.SetHost(this);
@@ -21,15 +47,30 @@ template <typename Fn> void TDocument::Bracketed(Fn&& work) {
     work();
 }
 
-void TDocument::SetCurrentFile(const std::string& file) {
-    currentFile_ = file;
+void TDocument::Notify() {
     if (FileChanged) FileChanged();
 }
+
+void TDocument::SetCurrentFile(const std::string& file) {
+    currentFile_ = file;
+    sourceFile_ = file;
+    incomplete_.clear();
+    Notify();
+}
+
+void TDocument::SetDesktopModified(bool modified) {
+    if (modified == desktopModified_) return;
+    desktopModified_ = modified;
+    Notify();
+}
+
+std::string TDocument::ShowName() const { return sourceFile_.empty() ? "" : NameOf(sourceFile_); }
 
 void TDocument::CloseDesktop() {
     Bracketed([&] {
         programs_.CloseDesktop();
         session_.Desktop().Clear();
+        restored_ = false;
         SetCurrentFile("");
     });
 }
@@ -41,12 +82,40 @@ void TDocument::NewDesktop() {
     });
 }
 
+void TDocument::MarkIncomplete(const std::string& file, const std::string& reason) {
+    // Saves go elsewhere: the file that could not be read whole stays as it is.
+    currentFile_.clear();
+    sourceFile_ = file;
+    incomplete_ = reason;
+    Notify();
+    size_t modules = session_.Desktop().Modules().size();
+    Tell(session_, "Error",
+         "The desktop \"" + NameOf(file) + "\" was not read whole: " + reason + "\r\n" + "Read: " +
+             std::to_string(modules) + (modules == 1 ? " module" : " modules") +
+             " and the links read before the error.\r\n"
+             "Not read: the rest of the file, and the programs and scenes of the show.\r\n"
+             "The file is left as it is: Save asks for a new name.");
+}
+
 void TDocument::OpenDesktop(const std::string& file) {
     Bracketed([&] {
         NewDesktop();
+        SettleShow(file);
         SetCurrentFile(file);
-        LoadFromFile(session_.Desktop(), file);
-        programs_.LoadProgramList(file);
+        bool whole = false;
+        try {
+            whole = LoadFromFile(session_.Desktop(), file);
+        } catch (const std::exception& error) {
+            MarkIncomplete(file, error.what());
+            throw;
+        }
+        if (!whole) return MarkIncomplete(file, "the file is corrupt.");
+        std::vector<std::string> missing = programs_.LoadProgramList(file);
+        if (!missing.empty()) {
+            std::string text = "The program index names program files that are missing:\r\n";
+            for (const std::string& path : missing) text += NameOf(path) + "\r\n";
+            Tell(session_, "Warning", text + "Those programs were left out; the rest of the show is open.");
+        }
     });
 }
 
@@ -65,10 +134,18 @@ void TDocument::OpenAny(const std::string& file) {
 }
 
 void TDocument::SaveDesktop(const std::string& file) {
-    programs_.SaveDesktop(currentFile_, file, [&] {
-        SetCurrentFile(file);
-        SaveToFile(session_.Desktop(), file);
-    });
+    if (!incomplete_.empty() && std::filesystem::path(file) == std::filesystem::path(sourceFile_))
+        throw Exception("The desktop \"" + NameOf(file) + "\" was not read whole; it is not saved over. Choose another name.");
+    SettleShow(file);
+    std::vector<TFileBytes> files = programs_.ShowFiles(currentFile_ == file ? "" : currentFile_, file);
+    std::vector<std::string> warnings;
+    files.push_back({file, DesktopToText(session_.Desktop(), &warnings)});
+    WriteFileSet(SaveJournalOf(file), files);
+    programs_.Saved();
+    restored_ = false;
+    desktopModified_ = false;
+    SetCurrentFile(file);
+    for (const std::string& warning : warnings) Tell(session_, "Warning", warning);
 }
 
 void TDocument::SaveDesktopXml(const std::string& file) {
@@ -79,6 +156,23 @@ void TDocument::DeleteModule(TModule& module) {
     Bracketed([&] {
         if (module.TakesPartInScenes()) programs_.PurgeModuleFromPrograms(module);
         session_.Desktop().DestroyModule(module);
+    });
+}
+
+std::vector<TFileBytes> TDocument::ShowCopy(const std::string& folder) const {
+    const std::string copy = (std::filesystem::path(folder) / "desktop.fwd").string();
+    std::vector<TFileBytes> files = programs_.ShowFiles(currentFile_, copy);
+    files.push_back({copy, DesktopToText(session_.Desktop())});
+    return files;
+}
+
+void TDocument::RestoreCopy(const std::string& copyFile, const std::string& file, int currentProgram) {
+    Bracketed([&] {
+        OpenDesktop(copyFile);
+        if (currentProgram > 0) programs_.ActivateProgram(currentProgram);
+        SetCurrentFile(file);
+        restored_ = true;
+        Notify();
     });
 }
 

@@ -25,8 +25,9 @@ void Tell(const TDesktop& desktop, const char* caption, const std::string& text)
         std::cerr << caption << ": " << text << '\n';
 }
 
-void Corrupt(const TDesktop& desktop, const char* what) {
+bool Corrupt(const TDesktop& desktop, const char* what) {
     Tell(desktop, "Error", std::string("Corrupt file: ") + what);
+    return false;
 }
 
 int NumberOrZero(const std::string& text) { return ReadDecimal<int>(text).value_or(0); }
@@ -91,7 +92,7 @@ void SaveToFile(TDesktop& desktop, const std::string& path) {
     for (const std::string& warning : warnings) Tell(desktop, "Warning", warning);
 }
 
-void LoadFromFile(TDesktop& desktop, const std::string& path) {
+bool LoadFromFile(TDesktop& desktop, const std::string& path) {
     std::error_code ec;
     std::ifstream in;
     if (!std::filesystem::is_directory(path, ec)) in.open(path, std::ios::binary);
@@ -99,10 +100,10 @@ void LoadFromFile(TDesktop& desktop, const std::string& path) {
     std::ostringstream bytes;
     bytes << in.rdbuf();
     if (in.bad()) throw Exception("Cannot read file \"" + path + "\".");
-    LoadFromText(desktop, bytes.str());
+    return LoadFromText(desktop, bytes.str());
 }
 
-void LoadFromText(TDesktop& desktop, const std::string& text) {
+bool LoadFromText(TDesktop& desktop, const std::string& text) {
     TStoppedClock stopped(desktop.Host().Clock);
     THiddenView hidden(desktop);
 
@@ -111,7 +112,7 @@ void LoadFromText(TDesktop& desktop, const std::string& text) {
     if (lines.size() == 1) return Corrupt(desktop, "invalid line count!");
     if (lines[0] != DesktopTextTag) return Corrupt(desktop, "invalid file format!");
     int count = NumberOrZero(lines[1]);
-    if (count <= 0) return;
+    if (count <= 0) return true;
 
     // Positions in the link section count the modules of this file, whatever the desktop held.
     std::vector<TModule*> read;
@@ -142,6 +143,7 @@ void LoadFromText(TDesktop& desktop, const std::string& text) {
         }
         ++pos;
     }
+    return true;
 }
 
 } // namespace fw

@@ -29,11 +29,12 @@ void SaveToFile(TDesktop& desktop, const std::string& path);
 
 // Reads a file into the desktop, which the caller has emptied. A corrupt file gives a
 // "Corrupt file: ..." message captioned "Error" and ends the reading normally, keeping the
-// modules and links made so far. Throws when the file cannot be read, and passes on the errors
-// of the module reader (a missing extension, a second DLOP), which also end the reading.
-void LoadFromFile(TDesktop& desktop, const std::string& path);
+// modules and links made so far, and gives false. Throws when the file cannot be read, and
+// passes on the errors of the module reader (a missing extension, a second DLOP), which also
+// end the reading. True when the whole file was read.
+bool LoadFromFile(TDesktop& desktop, const std::string& path);
 
 // The same over the file's bytes.
-void LoadFromText(TDesktop& desktop, const std::string& text);
+bool LoadFromText(TDesktop& desktop, const std::string& text);
 
 } // namespace fw

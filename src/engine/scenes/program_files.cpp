@@ -35,13 +35,15 @@ void WriteTextLines(const std::string& path, const std::vector<std::string>& lin
     WriteFileAtomically(path, JoinLines(lines));
 }
 
-void CopyFileAtomically(const std::string& from, const std::string& to) {
-    std::ifstream in(from, std::ios::binary);
-    if (!in) throw Exception("Cannot open file \"" + from + "\".");
+std::string ReadFileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw Exception("Cannot open file \"" + path + "\".");
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw Exception("Cannot read file \"" + from + "\".");
-    WriteFileAtomically(to, bytes);
+    if (in.bad()) throw Exception("Cannot read file \"" + path + "\".");
+    return bytes;
 }
+
+void CopyFileAtomically(const std::string& from, const std::string& to) { WriteFileAtomically(to, ReadFileBytes(from)); }
 
 std::string ProgramFileName(const std::string& desktopFile, const std::string& number) {
     std::string extension = number;

@@ -21,6 +21,8 @@ std::string JoinLines(const std::vector<std::string>& lines);
 std::vector<std::string> ReadTextLines(const std::string& path);
 // Replaces the file atomically; throws when it cannot.
 void WriteTextLines(const std::string& path, const std::vector<std::string>& lines);
+// The whole file; throws fw::Exception naming it when it cannot be read.
+std::string ReadFileBytes(const std::string& path);
 // Copies through WriteFileAtomically, so an existing target is replaced whole or not at all.
 void CopyFileAtomically(const std::string& from, const std::string& to);
 

@@ -61,8 +61,23 @@ bool TProgramManager::ConfirmDesktopSaved() {
 }
 
 void TProgramManager::SaveCurrentProgramTo(const std::string& desktopFile) {
-    if (state_.Valid(state_.CurrentProgram))
-        scenes_.saveProgram(FileOf(desktopFile, state_.CurrentProgram), state_.CurrentProgramName);
+    if (!state_.Valid(state_.CurrentProgram)) return;
+    scenes_.saveProgram(FileOf(desktopFile, state_.CurrentProgram), state_.CurrentProgramName);
+    ProgramSaved();
+}
+
+size_t TProgramManager::ProgramHash() const {
+    return std::hash<std::string>{}(
+        JoinLines(FormatProgram(state_.CurrentProgramName, state_.Fade.Value(), scenes_.Scenes())));
+}
+
+size_t TProgramManager::ListHash() const { return std::hash<std::string>{}(JoinLines(state_.ProgramList)); }
+
+bool TProgramManager::Modified() const { return ProgramHash() != programHash_ || ListHash() != listHash_; }
+
+void TProgramManager::Saved() {
+    programHash_ = ProgramHash();
+    listHash_ = ListHash();
 }
 
 bool TProgramManager::SaveCurrentProgram() {
@@ -118,6 +133,7 @@ void TProgramManager::Activate(const std::string& desktopFile, int index) {
     }
     scenes_.loadProgram(FileOf(desktopFile, index));
     state_.Names[static_cast<size_t>(index)] = state_.CurrentProgramName;
+    ProgramSaved();
     Changed();
 }
 
@@ -259,18 +275,27 @@ void TProgramManager::NewDesktop() {
     selected_ = 0;
     if (!state_.Fade.Override) state_.Fade.Set(0);
     if (!scenes_.Fade().Override) scenes_.Fade().Set(0);
+    Saved();
     Changed();
 }
 
-void TProgramManager::LoadProgramList(const std::string& desktopFile) {
+std::vector<std::string> TProgramManager::LoadProgramList(const std::string& desktopFile) {
     std::string index = ProgramIndexFileName(desktopFile);
-    std::vector<std::string> numbers;
+    std::vector<std::string> numbers, missing;
     if (FileExists(index)) numbers = ParseProgramIndex(ReadTextLines(index));
+    // A program whose file is gone (an interrupted delete) leaves the index, not the show.
+    std::erase_if(numbers, [&](const std::string& number) {
+        std::string file = ProgramFileName(desktopFile, number);
+        if (FileExists(file)) return false;
+        missing.push_back(file);
+        return true;
+    });
     if (numbers.empty()) {
         // No index, or none with a program in it: the program of a new desktop. Its file may
         // still be there; load it, or the next save would write an empty program over it.
         if (state_.Count() == 1 && FileExists(FileOf(desktopFile, 0))) Activate(desktopFile, 0);
-        return;
+        Saved();
+        return missing;
     }
     std::vector<std::string> names;
     for (const std::string& number : numbers) {
@@ -286,22 +311,79 @@ void TProgramManager::LoadProgramList(const std::string& desktopFile) {
     state_.Names = std::move(names);
     state_.CurrentProgram = 0;
     Activate(desktopFile, 0);
+    Saved();
+    return missing;
 }
 
-void TProgramManager::SaveProgramList(const std::string& desktopFile) const {
+void TProgramManager::SaveProgramList(const std::string& desktopFile) {
     WriteTextLines(ProgramIndexFileName(desktopFile), FormatProgramIndex(state_.ProgramList));
+    listHash_ = ListHash();
 }
 
-void TProgramManager::SaveDesktop(const std::string& previousFile, const std::string& file,
-                                  const std::function<void()>& writeDesktopFile) {
-    if (!previousFile.empty() && previousFile != file)
+std::vector<TFileBytes> TProgramManager::ShowFiles(const std::string& copyFrom, const std::string& file) const {
+    std::vector<TFileBytes> files;
+    if (!copyFrom.empty())
         for (int i = 0; i < Count(); ++i) {
-            std::string from = FileOf(previousFile, i);
-            if (FileExists(from)) CopyFileAtomically(from, FileOf(file, i));
+            std::string from = FileOf(copyFrom, i);
+            if (i != state_.CurrentProgram && FileExists(from)) files.push_back({FileOf(file, i), ReadFileBytes(from)});
         }
-    SaveCurrentProgramTo(file);
-    if (writeDesktopFile) writeDesktopFile();
-    SaveProgramList(file);
+    if (state_.Valid(state_.CurrentProgram))
+        files.push_back({FileOf(file, state_.CurrentProgram),
+                         JoinLines(FormatProgram(state_.CurrentProgramName, state_.Fade.Value(), scenes_.Scenes()))});
+    files.push_back({ProgramIndexFileName(file), JoinLines(FormatProgramIndex(state_.ProgramList))});
+    return files;
+}
+
+std::vector<TProgramManager::TSceneEntry> TProgramManager::SceneEntriesOf(const std::string& moduleId) const {
+    std::vector<TSceneEntry> entries;
+    auto collect = [&](const std::string& number, const std::vector<TScene>& scenes) {
+        for (size_t s = 0; s < scenes.size(); ++s) {
+            const TScene& scene = scenes[s];
+            for (size_t k = 0; k < scene.ModuleIds.size(); ++k)
+                if (scene.ModuleIds[k] == moduleId)
+                    entries.push_back({number, static_cast<int>(s), static_cast<int>(k),
+                                       k < scene.SceneData.size() ? scene.SceneData[k] : std::string()});
+        }
+    };
+    std::string file = DesktopFile();
+    for (int i = 0; i < Count(); ++i) {
+        const std::string& number = state_.ProgramList[static_cast<size_t>(i)];
+        if (i == state_.CurrentProgram) {
+            collect(number, scenes_.Scenes());
+        } else if (!file.empty() && FileExists(FileOf(file, i))) {
+            std::vector<std::string> lines = ReadTextLines(FileOf(file, i));
+            if (!lines.empty()) collect(number, ParseProgram(lines).Scenes);
+        }
+    }
+    return entries;
+}
+
+void TProgramManager::RestoreSceneEntries(const std::string& moduleId, const std::vector<TSceneEntry>& entries) {
+    auto insert = [&](std::vector<TScene>& scenes, const TSceneEntry& entry) {
+        if (entry.Scene < 0 || static_cast<size_t>(entry.Scene) >= scenes.size()) return false;
+        return InsertSceneEntry(scenes[static_cast<size_t>(entry.Scene)], moduleId, entry.Position, entry.Data);
+    };
+    std::string file = DesktopFile();
+    for (int i = 0; i < Count(); ++i) {
+        const std::string& number = state_.ProgramList[static_cast<size_t>(i)];
+        bool any = std::any_of(entries.begin(), entries.end(), [&](const TSceneEntry& e) { return e.Program == number; });
+        if (!any) continue;
+        if (i == state_.CurrentProgram) {
+            bool changed = false;
+            for (const TSceneEntry& entry : entries)
+                if (entry.Program == number) changed |= scenes_.RestoreEntry(moduleId, entry.Scene, entry.Position, entry.Data);
+            if (changed && !file.empty()) SaveCurrentProgramTo(file);
+        } else if (!file.empty() && FileExists(FileOf(file, i))) {
+            std::vector<std::string> lines = ReadTextLines(FileOf(file, i));
+            if (lines.empty()) continue;
+            TProgramContent content = ParseProgram(lines);
+            bool changed = false;
+            for (const TSceneEntry& entry : entries)
+                if (entry.Program == number) changed |= insert(content.Scenes, entry);
+            if (changed)
+                WriteTextLines(FileOf(file, i), FormatProgram(content.Header.Name, content.Header.FadeTime, content.Scenes));
+        }
+    }
 }
 
 void TProgramManager::PurgeModuleFromPrograms(const TModule& module) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/app/tick.h"
+#include "platform/file_set.h"
 #include "engine/scenes/ports.h"
 #include "engine/scenes/scene.h"
 #include "engine/scenes/scenes.h"
@@ -100,15 +101,31 @@ public:
     // NewDesktop: the one program 0 "Program", current; its file is written at the first save.
     void NewDesktop();
     // OpenDesktop, after NewDesktop and reading the desktop file: the programs of its index,
-    // the first one loaded. Throws when the index exists but cannot be read.
-    void LoadProgramList(const std::string& desktopFile);
-    void SaveProgramList(const std::string& desktopFile) const;
-    // SaveDesktop under file: the program files copied from previousFile when it is set and
-    // differs, the current program written, then writeDesktopFile, then the index.
-    void SaveDesktop(const std::string& previousFile, const std::string& file,
-                     const std::function<void()>& writeDesktopFile);
+    // the first one loaded. Throws when the index exists but cannot be read. An entry whose
+    // program file is missing is left out; gives the files of those left out.
+    std::vector<std::string> LoadProgramList(const std::string& desktopFile);
+    void SaveProgramList(const std::string& desktopFile);
+    // The files a save under file writes, as one set: the other programs' files copied from
+    // those of copyFrom when it is set, the current program, the index.
+    std::vector<TFileBytes> ShowFiles(const std::string& copyFrom, const std::string& file) const;
+    // The set was written: what is in memory is what the files hold.
+    void Saved();
+    // The programs or the current program's scenes differ from what was last read or written.
+    bool Modified() const;
     // DeleteModule, before the module is destroyed: its entries leave every program.
     void PurgeModuleFromPrograms(const TModule& module);
+
+    // A module's entries in the scenes of every program, so undo can give them back.
+    struct TSceneEntry {
+        std::string Program; // number
+        int Scene = 0;
+        int Position = 0;
+        std::string Data;
+    };
+    std::vector<TSceneEntry> SceneEntriesOf(const std::string& moduleId) const;
+    // Puts entries back where SceneEntriesOf found them, the current program's in memory (and
+    // in its file when the desktop has one, as the purge wrote it), the others' in their files.
+    void RestoreSceneEntries(const std::string& moduleId, const std::vector<TSceneEntry>& entries);
 
 private:
     std::string DesktopFile() const;
@@ -119,6 +136,9 @@ private:
     void SaveIndexIfNamed();
     bool AskYesNo(const std::string& text);
     void Changed();
+    size_t ProgramHash() const;
+    size_t ListHash() const;
+    void ProgramSaved() { programHash_ = ProgramHash(); }
 
     TDesktop& desktop_;
     TProgramState state_;
@@ -128,6 +148,9 @@ private:
     ISceneQuestions* questions_ = nullptr;
     IManagerView* view_ = nullptr;
     int selected_ = -1;
+    // What the files held when last read or written.
+    size_t programHash_ = 0;
+    size_t listHash_ = 0;
 };
 
 } // namespace fw

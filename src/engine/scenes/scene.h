@@ -21,6 +21,16 @@ struct TScene {
     std::vector<std::string> SceneData; // at the positions of ModuleIds
 };
 
+// Puts a module's entry into the scene at position (clamped); false when it holds one already.
+inline bool InsertSceneEntry(TScene& scene, const std::string& moduleId, int position, const std::string& data) {
+    if (std::find(scene.ModuleIds.begin(), scene.ModuleIds.end(), moduleId) != scene.ModuleIds.end()) return false;
+    scene.SceneData.resize(scene.ModuleIds.size());
+    size_t at = std::min(static_cast<size_t>(std::max(position, 0)), scene.ModuleIds.size());
+    scene.ModuleIds.insert(scene.ModuleIds.begin() + static_cast<std::ptrdiff_t>(at), moduleId);
+    scene.SceneData.insert(scene.SceneData.begin() + static_cast<std::ptrdiff_t>(at), data);
+    return true;
+}
+
 // A "Fade time (ms):" box with its "&Override" check box. The up-down keeps the value in range.
 class TFadeBox {
 public:

@@ -230,6 +230,13 @@ void TSceneManager::ApplyModuleToAllScenes(TModule& module) {
             }
 }
 
+bool TSceneManager::RestoreEntry(const std::string& moduleId, int index, int position, const std::string& data) {
+    if (!ValidScene(index)) return false;
+    if (!InsertSceneEntry(scenes_[static_cast<size_t>(index)], moduleId, position, data)) return false;
+    Changed();
+    return true;
+}
+
 bool TSceneManager::RemoveModule(const std::string& moduleId) {
     bool removed = false;
     for (TScene& scene : scenes_)

@@ -83,6 +83,9 @@ public:
     void ApplyModuleToAllScenes(TModule& module);
     // Drops the module's entry from every scene; true when there was any.
     bool RemoveModule(const std::string& moduleId);
+    // Gives a scene back an entry RemoveModule took (undo); false when the scene is gone or
+    // holds the module already.
+    bool RestoreEntry(const std::string& moduleId, int scene, int position, const std::string& data);
 
 private:
     bool ValidScene(int index) const { return index >= 0 && index < Count(); }
