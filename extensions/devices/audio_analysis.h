@@ -53,6 +53,7 @@ public:
     static constexpr double TrebleFrom = 4000; // Hz
     static constexpr double BeatGap = 0.2;    // s: at most 300 beats a minute
     static constexpr double Onset = 2.5;      // a beat: a hop this many times the recent energy
+    static constexpr float Loudest = 1000;    // 60 dB over full scale: the filters' squares stay finite
 
     explicit Analyser(double rate)
         : rate_(rate),
@@ -67,11 +68,13 @@ public:
     uint32_t Beats() const { return beats_; }
     const AudioLevels& Levels() const { return out_; }
 
-    // Feeds samples; after each hop calls done(levels).
+    // Feeds samples; after each hop calls done(levels). A NaN or an infinity is dropped: once in
+    // the filters and the means it would stay there for good.
     template <typename Done>
     void Feed(const float* x, size_t n, Done&& done) {
         for (size_t i = 0; i < n; ++i) {
-            const float s = x[i];
+            if (!std::isfinite(x[i])) continue;
+            const float s = std::clamp(x[i], -Loudest, Loudest);
             const float b = bass_.Run(s), m = midHigh_.Run(midLow_.Run(s)), t = treble_.Run(s);
             sum_[0] += double(s) * s;
             sum_[1] += double(b) * b;

@@ -1,14 +1,15 @@
 // Audio input: the capture device through ALSA, analysed on a thread of its own into the
 // overall level, bass, mid, treble and a beat; the thread hands each level over through an
 // atomic and the pass only loads them. Without a capture device the outputs stay at 0.
-// FLAREWAVE_WAVEIN_FILE names a sound file that is read in its place, in real time and in a
-// loop (rehearsals without a sound card, and the tests).
-#include <sndfile.h>
-
+// FLAREWAVE_WAVEIN_FILE names a sound file (or a pipe) that is read in its place, in real time
+// and in a loop (rehearsals without a sound card, and the tests).
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,8 +23,13 @@ namespace {
 constexpr int Outputs = 5;
 constexpr long DefaultFrames = 1024, DefaultGain = 100, DefaultDecay = 300;
 constexpr const char* FileVariable = "FLAREWAVE_WAVEIN_FILE";
+// How often a file that cannot be read, or ends without giving anything, is looked at again.
+constexpr auto RetryTime = std::chrono::seconds(1);
+// Formats the analysis follows in real time on any machine; others count as unreadable.
+constexpr int LowestRate = 1000, HighestRate = 384000, MostChannels = 32;
 
-enum class Source { Starting, Device, File, None };
+// Waiting: the file cannot be read now and is tried again.
+enum class Source { Starting, Device, File, Waiting, None };
 
 struct WaveIn {
     TModuleRecord rec{};
@@ -34,6 +40,8 @@ struct WaveIn {
     std::atomic<long> decay{DefaultDecay}; // ms
     std::array<std::atomic<uint16_t>, Outputs> level{};
     std::atomic<bool> stop{false};
+    std::mutex stopping; // with woken: every wait of the thread ends at once when stop is set
+    std::condition_variable woken;
     std::atomic<Source> source{Source::Starting};
     // Written by the thread before it publishes a source other than Starting.
     std::string opened;                 // what it reads from
@@ -65,30 +73,57 @@ void Analyse(WaveIn& w, fwdev::Analyser& a, std::vector<float>& frames, size_t c
     a.Feed(mono.data(), count, [&w](const fwdev::AudioLevels& l) { Publish(w, l); });
 }
 
-void RunFile(WaveIn& w, const char* path) {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path, SFM_READ, &info);
-    if (!file || info.channels < 1 || info.samplerate < 1000 || info.frames < 1) {
-        if (file) sf_close(file);
+// Waits until the time or the stop flag; true when stopped.
+bool WaitUntil(WaveIn& w, std::chrono::steady_clock::time_point until) {
+    std::unique_lock<std::mutex> lock(w.stopping);
+    return w.woken.wait_until(lock, until, [&w] { return w.stop.load(); });
+}
+
+void Silence(WaveIn& w) {
+    for (auto& l : w.level) l.store(0, std::memory_order_relaxed);
+}
+
+// Plays the file once it opens, in a loop; returns when it cannot be opened, gives nothing from
+// its start, or (a pipe) its writer goes.
+void PlayFile(WaveIn& w, const std::string& path) {
+    fwdev::SoundSource file(w.stop);
+    if (!file.Open(path) || file.Rate() < LowestRate || file.Rate() > HighestRate || file.Channels() < 1 ||
+        file.Channels() > MostChannels)
         return;
-    }
-    w.opened = std::string("file ") + path;
     w.source.store(Source::File, std::memory_order_release);
-    fwdev::Analyser analyser(info.samplerate);
-    std::vector<float> frames(size_t(w.frames) * size_t(info.channels)), mono;
+    fwdev::Analyser analyser(file.Rate());
+    std::vector<float> frames(size_t(w.frames) * size_t(file.Channels())), mono;
     const auto start = std::chrono::steady_clock::now();
     int64_t done = 0;
+    bool played = false; // since the start
     while (!w.stop.load(std::memory_order_relaxed)) {
-        sf_count_t got = sf_readf_float(file, frames.data(), w.frames);
+        long got = file.Read(frames.data(), w.frames);
         if (got <= 0) {
-            sf_seek(file, 0, SEEK_SET); // in a loop, as a show would play it
+            if (!played || !file.Rewind()) return;
+            played = false; // in a loop, as a show would play it
             continue;
         }
-        Analyse(w, analyser, frames, size_t(got), info.channels, mono);
+        played = true;
+        Analyse(w, analyser, frames, size_t(got), file.Channels(), mono);
         done += got;
-        std::this_thread::sleep_until(start + std::chrono::microseconds(done * 1000000 / info.samplerate));
+        if (WaitUntil(w, start + std::chrono::microseconds(done * 1000000 / file.Rate()))) return;
     }
-    sf_close(file);
+}
+
+// The same file would fail the same way again (and a decoder may leak at each failed open), so
+// a file is tried again once it has changed; a pipe, for its next writer, after a pause.
+void RunFile(WaveIn& w, const std::string& path) {
+    w.opened = "file " + path; // before any source is published; the same for every try
+    while (!w.stop.load()) {
+        const std::string tried = fwdev::FileVersion(path);
+        w.source.store(Source::Waiting, std::memory_order_release);
+        PlayFile(w, path);
+        Silence(w);
+        while (!WaitUntil(w, std::chrono::steady_clock::now() + RetryTime)) {
+            std::string now = fwdev::FileVersion(path);
+            if (now == "*" || now != tried) break;
+        }
+    }
 }
 
 void RunDevice(WaveIn& w) {
@@ -112,14 +147,18 @@ void RunDevice(WaveIn& w) {
 void Run(WaveIn& w) {
     if (const char* path = std::getenv(FileVariable); path && *path) RunFile(w, path);
     else RunDevice(w);
-    for (auto& l : w.level) l.store(0, std::memory_order_relaxed);
+    Silence(w);
     if (w.source.load(std::memory_order_relaxed) == Source::Starting || !w.stop.load(std::memory_order_relaxed))
         w.source.store(Source::None, std::memory_order_release);
 }
 
 void Stop(WaveIn& w) {
     if (!w.thread.joinable()) return;
-    w.stop.store(true);
+    {
+        std::lock_guard<std::mutex> lock(w.stopping);
+        w.stop.store(true);
+    }
+    w.woken.notify_all();
     w.thread.join();
 }
 
@@ -139,6 +178,14 @@ std::string Escaped(std::string s, char from, char to) {
     return s;
 }
 
+// A device name the view offers and the desktop's text form keeps: no "|", no line break or
+// other control character. ALSA names have none; one read from a desktop XML file that has
+// them is no device the view could have chosen, and stands for the default input.
+bool Keepable(std::string_view device) {
+    return std::none_of(device.begin(), device.end(),
+                        [](char c) { return c == '|' || static_cast<unsigned char>(c) < ' ' || c == 0x7F; });
+}
+
 struct Settings {
     std::string device;
     long frames = DefaultFrames, gain = DefaultGain, decay = DefaultDecay;
@@ -150,7 +197,7 @@ Settings Read(std::string_view text) {
     f.resize(4);
     Settings s;
     std::string device = Escaped(std::string(fwdev::Trim(f[0])), ';', ',');
-    if (device.find('|') == std::string::npos) s.device = device;
+    if (Keepable(device)) s.device = device;
     long n = 0;
     if (fwdev::ReadInt(f[1], 64, 8192, n)) s.frames = n;
     if (fwdev::ReadInt(f[2], 1, 1000, n)) s.gain = n;

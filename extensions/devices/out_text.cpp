@@ -16,11 +16,24 @@ struct Text {
 
 Text* Of(TModuleRecord* rec) { return fwdev::Of<Text>(rec); }
 
+// A caption as the view takes it, typed, pasted or read from a desktop XML file: one line, each
+// line break a space, without the "|" and "," the desktop's text form separates its fields with.
+std::string Caption(std::string_view text) {
+    std::string caption;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue; // CR LF: one break
+        if (c == '\r' || c == '\n') caption += ' ';
+        else if (c != '|' && c != ',') caption += c;
+    }
+    return std::string(fwdev::Trim(caption));
+}
+
 // "CAPTION,SCALE": the caption first, as stored desktops give it; an unreadable scale gives %.
 void Read(Text& t, std::string_view settings) {
     std::vector<std::string_view> f = fwdev::Split(settings, ',');
     f.resize(2);
-    t.caption = std::string(fwdev::Trim(f[0]));
+    t.caption = Caption(f[0]);
     if (!fwdev::ReadScale(f[1], t.scale)) t.scale = fwdev::Scale::Percent;
 }
 

@@ -1,13 +1,23 @@
 #define _GNU_SOURCE /* dladdr, for sidecar.h */
 /* A pass-through module whose menu description is the text of "<its own path>.desc", so
-   catalog tests can copy it under any name with any description. No sidecar: "". */
+   catalog tests can copy it under any name with any description. No sidecar: "". The count
+   it reports is the number in "<its own path>.claim" when that file exists. */
+#include <stdlib.h>
+
 #include "sidecar.h"
 #include "testmodule.h"
+
+/* The count init reports: the number in "<own path>.claim" when there is one, else what it wrote. */
+static int32_t claimed(int32_t written) {
+    char text[24] = {0};
+    int n = sidecar_read(".claim", text, (int)sizeof text - 1);
+    return n <= 0 ? written : (int32_t)strtol(text, NULL, 10);
+}
 
 FW_EXPORT int32_t FW_CALL init(char *buffer, int32_t size) {
     int n = sidecar_read(".desc", buffer, size);
     tlog("init");
-    return n < 0 ? 0 : n;
+    return claimed(n < 0 ? 0 : n);
 }
 
 FW_EXPORT TModuleRecord *FW_CALL create(void *panel) {

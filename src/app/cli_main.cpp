@@ -6,10 +6,17 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+
+#ifndef _WIN32
+#include <pthread.h>
+#include <signal.h>
+#endif
 
 #include "engine/app/catalog.h"
 #include "engine/app/catalog_report.h"
@@ -19,6 +26,8 @@
 #include "engine/app/utils.h"
 #include "engine/desktop/text_format.h"
 #include "engine/desktop/xml_format.h"
+#include "engine/module/fault_guard.h"
+#include "engine/module/watchdog.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 
@@ -52,7 +61,76 @@ int Usage() {
 
 std::atomic<bool> interrupted{false};
 
-void OnInterrupt(int) { interrupted = true; }
+// Ctrl+C and SIGTERM end a run, also one whose main thread is stuck in a module call: a thread
+// of its own takes them (they are blocked in every other thread), waits a while for the run to
+// end, and else names the call and ends the process.
+class TInterrupts {
+public:
+    static constexpr std::chrono::seconds Grace{3};
+
+    // Before any other thread starts, so that all of them leave the two signals to this one.
+    TInterrupts() {
+#ifndef _WIN32
+        sigemptyset(&signals_);
+        sigaddset(&signals_, SIGINT);
+        sigaddset(&signals_, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
+        std::thread([this] { Take(); }).detach();
+#else
+        std::signal(SIGINT, [](int) { interrupted = true; });
+        std::signal(SIGTERM, [](int) { interrupted = true; });
+#endif
+    }
+    // The run has ended: an interrupt from now on is left to the ending.
+    void Finished() {
+        std::lock_guard lock(mutex_);
+        finished_ = true;
+        changed_.notify_all();
+    }
+
+private:
+#ifndef _WIN32
+    void Take() {
+        int signal = 0;
+        while (sigwait(&signals_, &signal) != 0) {
+        }
+        interrupted = true;
+        std::unique_lock lock(mutex_);
+        if (changed_.wait_for(lock, Grace, [this] { return finished_; })) return;
+        std::string call = fw::DescribeCurrentCall();
+        std::fprintf(stderr, "flarewave-cli: interrupted, but %s has not returned; ending without it.\n",
+                     call.empty() ? "the processing" : call.c_str());
+        std::fflush(stderr);
+        std::_Exit(128 + signal);
+    }
+    sigset_t signals_{};
+#endif
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool finished_ = false;
+};
+
+// A tick's exception: each distinct message once, the repeats counted.
+class TTickErrors {
+public:
+    void Report(const std::exception& e) {
+        if (last_ == e.what()) {
+            ++repeats_;
+            return;
+        }
+        WriteRepeats();
+        last_ = e.what();
+        std::cerr << "Exception: " << last_ << '\n';
+    }
+    void WriteRepeats() {
+        if (repeats_ > 0) std::cerr << "Exception: the same " << repeats_ << " times more\n";
+        repeats_ = 0;
+    }
+
+private:
+    std::string last_;
+    long repeats_ = 0;
+};
 
 // The tool's main thread: waits for the clock's hand-overs and the load timer, and answers
 // the engine's messages on stderr. An error message makes the run fail.
@@ -130,6 +208,12 @@ struct TOpenedShow {
 };
 
 int RunDesktop(const std::string& file, long passes, bool userSettings) {
+    TInterrupts interrupts;
+    // A crash names its module on stderr, and in the note the window's next start reads.
+    fw::InstallCrashHandler(fw::RegistryStore::DefaultFolder());
+    std::error_code ec;
+    fw::SetCrashNoteShow(std::filesystem::absolute(file, ec).string());
+    fw::TWatchdog watchdog;
     TOpenedShow show(file, userSettings);
     TConsoleHost& console = show.console;
     fw::TSession& session = show.session;
@@ -141,12 +225,11 @@ int RunDesktop(const std::string& file, long passes, bool userSettings) {
     long done = 0;
     session.Ticks().SetPass([&] {
         if (passes >= 0 && done >= passes) return; // the last hand-over of a stopping clock
+        ++done; // also a pass that fails
         session.Desktop().Process();
-        ++done;
     });
-    session.Clock().SetErrorReporter([](const std::exception& e) { std::cerr << "Exception: " << e.what() << '\n'; });
-    std::signal(SIGINT, OnInterrupt);
-    std::signal(SIGTERM, OnInterrupt);
+    TTickErrors tickErrors;
+    session.Clock().SetErrorReporter([&](const std::exception& e) { tickErrors.Report(e); });
     session.Clock().startTimer();
     while (!interrupted && (passes < 0 || done < passes)) {
         switch (console.Wait()) {
@@ -162,6 +245,9 @@ int RunDesktop(const std::string& file, long passes, bool userSettings) {
         }
     }
     session.Clock().stopTimer(); // runs a tick the thread hands over meanwhile
+    interrupts.Finished();
+    tickErrors.WriteRepeats();
+    fw::WriteFaultCounts(session.Desktop(), std::cerr);
     std::cerr << done << " passes over " << session.Desktop().Modules().size() << " modules, " << settings.Interval
               << " ms apart\n";
     // Where the show stands, for whoever drives the tool from a script.

@@ -6,14 +6,8 @@
 #include <stdexcept>
 
 #include "platform/atomic_file.h"
+#include "platform/run_program.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <csignal>
-#include <cerrno>
-#include <unistd.h>
-#endif
 
 namespace fs = std::filesystem;
 
@@ -58,19 +52,7 @@ void Remove(const std::string& path) {
     fs::remove(path, ignored);
 }
 
-bool WriterRuns(unsigned long processId) {
-#ifdef _WIN32
-    if (processId == GetCurrentProcessId()) return false;
-    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(processId));
-    if (!process) return false;
-    bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
-    CloseHandle(process);
-    return running;
-#else
-    if (processId == static_cast<unsigned long>(::getpid())) return false;
-    return ::kill(static_cast<pid_t>(processId), 0) == 0 || errno == EPERM;
-#endif
-}
+bool WriterRuns(unsigned long processId) { return processId != CurrentProcessId() && ProcessRuns(processId); }
 
 // A rename that fails keeps its temporary: the journal stays, and the next settle finishes.
 void CarryOut(const std::vector<TSwitch>& switches) {
@@ -115,11 +97,12 @@ bool SettleFileSet(const std::string& journal, const std::string& stem) {
     }
     fs::path folder = fs::path(journal).parent_path();
     if (folder.empty()) folder = ".";
-    const std::string prefix = "." + stem + ".";
+    const std::string prefix = "." + stem + ".", journalName = fs::path(journal).filename().string();
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
         const std::string name = entry.path().filename().string();
         size_t tmp = name.rfind(".tmp-");
-        if (name.compare(0, prefix.size(), prefix) != 0 || tmp == std::string::npos || tmp <= 1) continue;
+        if (tmp == std::string::npos || tmp <= 1) continue;
+        if (name.compare(0, prefix.size(), prefix) != 0 && name.compare(1, journalName.size(), journalName) != 0) continue;
         unsigned long writer = 0;
         if (IsTemporaryOf(name, name.substr(1, tmp - 1), &writer) && !WriterRuns(writer))
             Remove(entry.path().string());

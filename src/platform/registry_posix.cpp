@@ -11,6 +11,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -164,6 +165,21 @@ std::string EscapeName(std::string_view name) {
 }
 
 
+// A continuation line of hex data: blanks, then bytes such as "03,04,", perhaps a backslash.
+bool ContinuesHex(std::string_view line) {
+    line = TrimRight(line);
+    if (line.ends_with('\\')) line = TrimRight(line.substr(0, line.size() - 1));
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    if (line.ends_with(',')) line.remove_suffix(1);
+    if (line.empty()) return false;
+    for (size_t start = 0; start <= line.size();) {
+        size_t comma = std::min(line.find(',', start), line.size());
+        if (!ParseHex(line.substr(start, comma - start), 2)) return false;
+        start = comma + 1;
+    }
+    return true;
+}
+
 // Never fails: a line that is neither a key, a value nor blank is kept as an opaque entry.
 Document Parse(const std::string& bytes) {
     Document doc;
@@ -197,9 +213,10 @@ Document Parse(const std::string& bytes) {
         entry.isValue = true;
         entry.data = lines[i].substr(*end + 1);
         entry.text = lines[i];
-        // Long hex data goes on over lines that end with a backslash.
+        // Long hex data goes on over lines that end with a backslash, as long as the next line
+        // holds bytes: a stray backslash on the last line must not take in the next value.
         if (StartsWithNoCase(entry.data, "hex")) {
-            while (i + 1 < lines.size() && TrimRight(entry.data).ends_with('\\')) {
+            while (i + 1 < lines.size() && TrimRight(entry.data).ends_with('\\') && ContinuesHex(lines[i + 1])) {
                 ++i;
                 entry.data += '\n' + lines[i];
                 entry.text += '\n' + lines[i];

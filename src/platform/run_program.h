@@ -35,6 +35,10 @@ struct TProgramResult {
 
 TProgramResult RunProgram(const TProgramRun& run);
 
+// This process, and whether another process of that id is running.
+unsigned long CurrentProcessId();
+bool ProcessRuns(unsigned long processId);
+
 // The seam through which the engine runs outside programs; tests record instead.
 class IProgramRunner {
 public:

@@ -120,4 +120,11 @@ TProgramResult RunProgram(const TProgramRun& run) {
     return result;
 }
 
+unsigned long CurrentProcessId() { return static_cast<unsigned long>(::getpid()); }
+
+bool ProcessRuns(unsigned long processId) {
+    if (processId == 0 || processId > static_cast<unsigned long>(INT32_MAX)) return false;
+    return ::kill(static_cast<pid_t>(processId), 0) == 0 || errno == EPERM;
+}
+
 } // namespace fw

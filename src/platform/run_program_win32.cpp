@@ -58,4 +58,14 @@ TProgramResult RunProgram(const TProgramRun& run) {
     return result;
 }
 
+unsigned long CurrentProcessId() { return GetCurrentProcessId(); }
+
+bool ProcessRuns(unsigned long processId) {
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(processId));
+    if (!process) return false;
+    bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return running;
+}
+
 } // namespace fw

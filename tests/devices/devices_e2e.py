@@ -12,6 +12,7 @@ import math
 import os
 import socket
 import struct
+import subprocess
 import sys
 import time
 import wave
@@ -65,21 +66,37 @@ def source(file, settings=""):
 
 # ---- the cases
 
+def bound_addresses(port):
+    """The local addresses `ss` shows UDP sockets bound to on the port."""
+    out = subprocess.run(["ss", "-Hnlu"], capture_output=True, text=True, check=True).stdout
+    found = []
+    for line in out.splitlines():
+        local = line.split()[3]
+        address, _, at = local.rpartition(":")
+        if at == str(port):
+            found.append(address)
+    return found
+
+
 def osc(c):
     port, moved = free_udp_port(), free_udp_port()
-    module = source("in_osc.dll", f"port={port};low=0;high=10")
+    module = source("in_osc.dll", f"port={port};listen=all;low=0;high=10")
     c.start(desktop_of([module]))
     details = c.open_details(module)
+    expect(bound_addresses(port) in (["*"], ["0.0.0.0"], ["[::]"]), f"bound {bound_addresses(port)}")
     x.key("ctrl+a")  # the port box has the focus
     x.type_text(str(moved))
-    x.key("Tab")
+    x.key("Tab", "Down")  # then where to listen: from all interfaces to this computer only
     time.sleep(0.3)
+    expect(bound_addresses(moved) == ["127.0.0.1"], f"bound {bound_addresses(moved)}")
+    expect(bound_addresses(port) == [], f"still bound {bound_addresses(port)}")
     with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:  # to the new port
         for i, v in enumerate((5.0, 10.0, 2.5)):
             s.sendto(osc_message(f"/flarewave/{i + 1}", v), ("127.0.0.1", moved))
     c.keep_picture(details, "osc")
     settings = c.saved_settings("1001")
-    expect(settings.startswith(f"port={moved};low=0;high=10;1=/flarewave/1"), f"saved {settings!r}")
+    expect(settings.startswith(f"port={moved};listen=local;allow=;low=0;high=10;1=/flarewave/1"),
+           f"saved {settings!r}")
 
 
 def midi(c):

@@ -6,14 +6,16 @@
 
 #include "devices_fixture.h"
 #include "engine/desktop/text_format.h"
+#include "engine/desktop/xml_format.h"
 
 namespace fwdev_test {
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string OscDefaults = "port=9000;low=0;high=1;1=/flarewave/1;2=/flarewave/2;3=/flarewave/3;4=/flarewave/4;"
-                                "5=/flarewave/5;6=/flarewave/6;7=/flarewave/7;8=/flarewave/8";
+const std::string OscAddresses = "1=/flarewave/1;2=/flarewave/2;3=/flarewave/3;4=/flarewave/4;5=/flarewave/5;"
+                                 "6=/flarewave/6;7=/flarewave/7;8=/flarewave/8";
+const std::string OscDefaults = "port=9000;listen=local;allow=;low=0;high=1;" + OscAddresses;
 const std::string MidiDefaults = "channel=0;source=;1=cc1;2=cc2;3=cc3;4=cc4;5=cc5;6=cc6;7=cc7;8=cc8";
 
 using SettingsTest = DeviceTest;
@@ -26,15 +28,22 @@ TEST_F(SettingsTest, SettingsReadBackAsSavedAndUnreadablePartsFallBack) {
     };
     const Case cases[] = {
         {"in_osc.dll", nullptr, OscDefaults},
-        {"in_osc.dll", "port=9100;low=-1.5;high=2;3=/mixer/fader3;8=", 
-         "port=9100;low=-1.5;high=2;1=/flarewave/1;2=/flarewave/2;3=/mixer/fader3;4=/flarewave/4;5=/flarewave/5;"
-         "6=/flarewave/6;7=/flarewave/7;8="},
+        // Settings from before the choice of where to listen listened everywhere, and still do.
+        {"in_osc.dll", "port=9100;low=-1.5;high=2;3=/mixer/fader3;8=",
+         "port=9100;listen=all;allow=;low=-1.5;high=2;1=/flarewave/1;2=/flarewave/2;3=/mixer/fader3;4=/flarewave/4;"
+         "5=/flarewave/5;6=/flarewave/6;7=/flarewave/7;8="},
         // An unreadable port, a range that is no number, an address without "/" and an output
         // that does not exist: each keeps its default, the rest is read.
-        {"in_osc.dll", "port=70000;low=x;high=127;1=fader;9=/x;2=/b", 
-         "port=9000;low=0;high=127;1=/flarewave/1;2=/b;3=/flarewave/3;4=/flarewave/4;5=/flarewave/5;"
+        {"in_osc.dll", "port=70000;low=x;high=127;1=fader;9=/x;2=/b",
+         "port=9000;listen=all;allow=;low=0;high=127;1=/flarewave/1;2=/b;3=/flarewave/3;4=/flarewave/4;5=/flarewave/5;"
          "6=/flarewave/6;7=/flarewave/7;8=/flarewave/8"},
         {"in_osc.dll", "garbage", OscDefaults},
+        // One address, and a list of senders of which only the addresses count; an infinite
+        // end of the range is no range.
+        {"in_osc.dll", "port=9100;listen=127.0.0.2;allow=10.0.0.2, ::1 mixer.local,192.168.1.300;high=inf",
+         "port=9100;listen=127.0.0.2;allow=10.0.0.2,::1;low=0;high=1;" + OscAddresses},
+        {"in_osc.dll", "port=9100;listen=all;allow=", "port=9100;listen=all;allow=;low=0;high=1;" + OscAddresses},
+        {"in_osc.dll", "port=9100;listen=the network", "port=9100;listen=local;allow=;low=0;high=1;" + OscAddresses},
         {"in_midi.dll", nullptr, MidiDefaults},
         {"in_midi.dll", "channel=10;source=nanoKONTROL2;1=note36;2=off;8=cc127",
          "channel=10;source=nanoKONTROL2;1=note36;2=off;3=cc3;4=cc4;5=cc5;6=cc6;7=cc7;8=cc127"},
@@ -45,10 +54,12 @@ TEST_F(SettingsTest, SettingsReadBackAsSavedAndUnreadablePartsFallBack) {
         {"in_wavein.dll", "USB Audio: Device (hw;1;0),512,250,1200", "USB Audio: Device (hw;1;0),512,250,1200"},
         {"in_wavein.dll", ",99999,0,9", ",1024,100,300"},
         {"in_wavein.dll", "garbage", "garbage,1024,100,300"},
+        {"in_wavein.dll", "Line|In,512", ",512,100,300"}, // no name the view offers: the default input
         {"out_text.dll", nullptr, ",percent"},
         {"out_text.dll", "Crowd,dmx", "Crowd,dmx"},
         {"out_text.dll", "Crowd", "Crowd,percent"},
         {"out_text.dll", "Crowd,furlongs", "Crowd,percent"},
+        {"out_text.dll", "Crowd|noise,dmx", "Crowdnoise,dmx"},
         {"out_bands.dll", nullptr, ""},
         {"out_bands.dll", "l", "l"},
         {"out_bands.dll", "r", "r"},
@@ -89,7 +100,7 @@ TEST_F(SettingsTest, EveryModuleIsListedInItsMenu) {
 
 TEST_F(SettingsTest, ADesktopFileKeepsEverySettingAndABadOneLosesNothingElse) {
     const std::pair<const char*, const char*> modules[] = {
-        {"in_osc.dll", "port=9123;low=0;high=127;1=/a;2=/b;3=;4=;5=;6=;7=;8=/h"},
+        {"in_osc.dll", "port=9123;listen=local;allow=10.0.0.2;low=0;high=127;1=/a;2=/b;3=;4=;5=;6=;7=;8=/h"},
         {"in_midi.dll", "channel=3;source=;1=note60;2=cc7;3=off;4=off;5=off;6=off;7=off;8=cc1"},
         {"in_wavein.dll", ",2048,150,500"},
         {"out_text.dll", "Dimmer,dmx"},
@@ -105,9 +116,10 @@ TEST_F(SettingsTest, ADesktopFileKeepsEverySettingAndABadOneLosesNothingElse) {
 
     // The same file with the OSC module's settings spoilt.
     std::string spoilt = text;
-    size_t at = spoilt.find("port=9123;low=0;high=127");
+    const std::string good = "port=9123;listen=local;allow=10.0.0.2;low=0;high=127";
+    size_t at = spoilt.find(good);
     ASSERT_NE(at, std::string::npos);
-    spoilt.replace(at, 24, "port=;low=;;;high=zz");
+    spoilt.replace(at, good.size(), "port=;listen=;allow=10.0.0.;low=;;;high=zz");
     for (const std::string* file : {&text, &spoilt}) {
         SCOPED_TRACE(file == &text ? "as saved" : "spoilt");
         fw::TDesktop read(*host);
@@ -116,12 +128,46 @@ TEST_F(SettingsTest, ADesktopFileKeepsEverySettingAndABadOneLosesNothingElse) {
         ASSERT_EQ(read.Modules().size(), std::size(modules));
         for (size_t i = 0; i < std::size(modules); ++i) {
             std::string expected = modules[i].second;
-            if (file == &spoilt && i == 0) expected = "port=9000;low=0;high=1;1=/a;2=/b;3=;4=;5=;6=;7=;8=/h";
+            if (file == &spoilt && i == 0)
+                expected = "port=9000;listen=local;allow=;low=0;high=1;1=/a;2=/b;3=;4=;5=;6=;7=;8=/h";
             EXPECT_EQ(read.Modules()[i]->FileName(), modules[i].first);
             EXPECT_EQ(read.Modules()[i]->SaveSettings(), expected);
         }
     }
     fs::remove(path);
+}
+
+// A desktop XML file can carry what the text form cannot (a "|", a line break); such settings
+// are taken as the module's view takes them, so a save as text keeps every one.
+TEST_F(SettingsTest, SettingsFromXmlThatTheTextFormCannotHoldAreTakenAsTheViewTakesThem) {
+    const std::pair<const char*, const char*> modules[] = {
+        {"out_text.dll", "Crowd|noise,dmx"},
+        {"out_text.dll", "Front\r\n    of house,midi"}, // two lines, the second indented
+        {"in_wavein.dll", "USB|Audio,512,150,300"},
+        {"in_wavein.dll", "Line\nIn,2048"},
+    };
+    const char* taken[] = {"Crowdnoise,dmx", "Front of house,midi", ",512,150,300", ",2048,100,300"};
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<flarewavedesktop version=\"1.0\">\r\n<modules>\r\n";
+    int id = 1;
+    for (auto [file, settings] : modules)
+        xml += "<module id=\"" + std::to_string(id++) + "\" top=\"10\" left=\"10\">\r\n<file>" + file +
+               "</file><settings>" + settings + "</settings>\r\n</module>\r\n";
+    xml += "</modules>\r\n</flarewavedesktop>\r\n";
+    fs::path path = fs::temp_directory_path() / ("fwdev_odd_" + std::to_string(getpid()) + ".xml");
+    std::ofstream(path, std::ios::binary) << xml;
+    fw::LoadFromXmlFile(*desktop, path.string(), fw::DesktopXmlRoot);
+    fs::remove(path);
+    ASSERT_EQ(desktop->Modules().size(), std::size(modules));
+    for (size_t i = 0; i < std::size(modules); ++i)
+        EXPECT_EQ(desktop->Modules()[i]->SaveSettings(), taken[i]) << modules[i].second;
+
+    std::vector<std::string> warnings;
+    std::string text = fw::DesktopToText(*desktop, &warnings);
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    fw::TDesktop read(*host);
+    fw::LoadFromText(read, text);
+    ASSERT_EQ(read.Modules().size(), std::size(modules));
+    for (size_t i = 0; i < std::size(modules); ++i) EXPECT_EQ(read.Modules()[i]->SaveSettings(), taken[i]);
 }
 
 TEST_F(SettingsTest, StoredDesktopsOfFormerModuleNamesOpenOnTheseModules) {

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -71,9 +72,14 @@ TEST_F(ViewTest, TheBigTextShowsTheLevelOnItsScaleAndItsCaptionIsSaved) {
     EXPECT_TRUE(Shows<QLabel>(view, "labelLevel", "128"));
     auto* caption = view->findChild<QLineEdit*>("lineCaption");
     caption->selectAll();
-    QTest::keyClicks(caption, "Front,wash"); // a comma would split the stored text: refused
+    QTest::keyClicks(caption, "Front,wash|"); // a comma or a bar would split the stored text: refused
     EXPECT_EQ(text.SaveSettings(), "Frontwash,dmx");
     EXPECT_EQ(view->findChild<QLabel*>("labelShownCaption")->text(), "Frontwash");
+    QApplication::clipboard()->setText(" of\r\nhouse"); // pasted lines become one
+    caption->end(false);
+    caption->paste();
+    EXPECT_EQ(caption->text(), "Frontwash of house");
+    EXPECT_EQ(text.SaveSettings(), "Frontwash of house,dmx");
 }
 
 TEST_F(ViewTest, TheBandsShowTheirInputsAndZoomIntoAHalf) {
@@ -119,9 +125,11 @@ TEST_F(ViewTest, TheInputsViewsChangeTheirSettings) {
     auto* high = view->findChild<QDoubleSpinBox*>("spinHigh");
     high->setValue(127);
     emit high->editingFinished();
-    EXPECT_EQ(osc.SaveSettings().rfind("port=9555;low=0;high=127;1=/flarewave/1;2=/desk/fader2;3=", 0), 0u)
+    EXPECT_EQ(osc.SaveSettings().rfind("port=9555;listen=all;allow=;low=0;high=127;1=/flarewave/1;2=/desk/fader2;3=", 0), 0u)
         << osc.SaveSettings();
     EXPECT_NE(view->findChild<QLabel*>("labelStatus")->text().indexOf("9555"), -1);
+
+    EXPECT_EQ(view->findChild<QComboBox*>("comboListen")->currentData().toString(), "all"); // as it did before
 
     fw::TModule& midi = Add("in_midi.dll");
     view = Show(midi);
@@ -135,6 +143,41 @@ TEST_F(ViewTest, TheInputsViewsChangeTheirSettings) {
     view->findChild<QSlider*>("sliderGain")->setValue(250);
     view->findChild<QSlider*>("sliderDecay")->setValue(800);
     EXPECT_EQ(wave.SaveSettings(), ",4096,250,800");
+}
+
+TEST_F(ViewTest, TheOscViewChoosesWhereToListenAndWhomToHearAndSaysWhoCanDriveTheOutputs) {
+    fw::TModule& osc = Add("in_osc.dll", "port=9556;listen=local");
+    QWidget* view = Show(osc);
+    ASSERT_NE(view, nullptr);
+    auto* access = view->findChild<QLabel*>("labelAccess");
+    auto* status = view->findChild<QLabel*>("labelStatus");
+    auto* listen = view->findChild<QComboBox*>("comboListen");
+    auto* allowed = view->findChild<QLineEdit*>("lineAllowed");
+    EXPECT_EQ(access->text(), "Only programs on this computer can drive the outputs.");
+    EXPECT_EQ(status->text(), "Listening on UDP port 9556, this computer only");
+
+    listen->setCurrentIndex(listen->findData("all"));
+    emit listen->activated(listen->currentIndex());
+    EXPECT_EQ(access->text().left(46), "Anyone on the network can drive the outputs. L");
+    EXPECT_EQ(status->text(), "Listening on UDP port 9556, all interfaces");
+    EXPECT_NE(osc.SaveSettings().find(";listen=all;allow=;"), std::string::npos) << osc.SaveSettings();
+
+    allowed->setText("127.0.0.2 10.0.0.9");
+    emit allowed->editingFinished();
+    EXPECT_EQ(access->text(), "Only the listed senders can drive the outputs.");
+    EXPECT_EQ(allowed->text(), "127.0.0.2, 10.0.0.9");
+    EXPECT_NE(osc.SaveSettings().find(";listen=all;allow=127.0.0.2,10.0.0.9;"), std::string::npos);
+    allowed->setText("127.0.0.2, mixer"); // a name is no address: the list is taken back whole
+    emit allowed->editingFinished();
+    EXPECT_EQ(allowed->text(), "127.0.0.2, 10.0.0.9");
+    EXPECT_NE(osc.SaveSettings().find(";allow=127.0.0.2,10.0.0.9;"), std::string::npos);
+
+    // An address of another computer, as a show moved here keeps it.
+    fw::TModule& moved = Add("in_osc.dll", "port=9557;listen=192.0.2.1");
+    view = Show(moved);
+    EXPECT_EQ(view->findChild<QComboBox*>("comboListen")->currentText(), "192.0.2.1");
+    EXPECT_EQ(view->findChild<QLabel*>("labelStatus")->text(),
+              "192.0.2.1 is not an address of this computer: nothing is received");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The audio input's analysis from generated sound: a tone gives its band, a click train beats
-// at its rate; and the module reading a generated file in place of the capture device.
+// at its rate; and the module reading a generated file (or pipe) in place of the capture
+// device, bad ones included.
 
 #include <sndfile.h>
 #include <sys/stat.h>
@@ -11,19 +12,15 @@
 
 #include "audio_analysis.h"
 #include "devices_fixture.h"
+#include "sound_cases.h"
 
 namespace fwdev_test {
 namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-constexpr int Rate = 44100;
-
-std::vector<float> Tone(double hz, double seconds, float amplitude = 0.5f) {
-    std::vector<float> s(static_cast<size_t>(seconds * Rate));
-    for (size_t i = 0; i < s.size(); ++i) s[i] = amplitude * static_cast<float>(std::sin(2 * M_PI * hz * double(i) / Rate));
-    return s;
-}
+using sound::Rate;
+using sound::Tone;
 
 // Short decaying bursts of a 2 kHz tone, the first after 0.1 s.
 std::vector<float> Clicks(double perSecond, double seconds) {
@@ -126,20 +123,26 @@ protected:
         unsetenv("FLAREWAVE_WAVEIN_FILE");
         if (!path.empty()) fs::remove(path);
     }
-    void UseFile(const std::vector<float>& s) {
+    // Stereo, as a line input gives it.
+    void UseFile(const std::vector<float>& s, int format = SF_FORMAT_WAV | SF_FORMAT_PCM_16) {
+        UsePath();
+        ASSERT_TRUE(sound::Write(path, s, format));
+    }
+    void UsePath() {
         path = (fs::temp_directory_path() / ("fwdev_wavein_" + std::to_string(getpid()) + ".wav")).string();
-        SF_INFO info{};
-        info.samplerate = Rate;
-        info.channels = 2; // stereo, as a line input gives it
-        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-        SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-        ASSERT_NE(f, nullptr);
-        std::vector<float> both;
-        for (float v : s) both.insert(both.end(), {v, v});
-        sf_writef_float(f, both.data(), static_cast<sf_count_t>(s.size()));
-        sf_close(f);
         setenv("FLAREWAVE_WAVEIN_FILE", path.c_str(), 1);
     }
+    // The lowest and highest level an output shows over the time, as passes every 5 ms see it.
+    std::pair<int, int> Span(fw::TModule& in, int output, std::chrono::milliseconds time) {
+        int low = Full, high = 0;
+        for (auto end = std::chrono::steady_clock::now() + time; std::chrono::steady_clock::now() < end;) {
+            std::this_thread::sleep_for(5ms);
+            low = std::min(low, Out(in, output));
+            high = std::max(high, Out(in, output));
+        }
+        return {low, high};
+    }
+    static constexpr int Full = 5119;
     std::string path;
 };
 
@@ -171,6 +174,70 @@ TEST_F(WaveInFileTest, AClickTrainBeatsAtItsRate) {
     EXPECT_LE(beats, 9);
 }
 
+TEST_F(WaveInFileTest, ANaNOrAnInfiniteSampleLeavesTheOutputsMoving) {
+    std::vector<float> s = Tone(1000, 0.3, 0.8f);
+    s[100] = NAN;
+    s[200] = INFINITY;
+    s[300] = -INFINITY;
+    s[400] = 3e38f; // finite, but its square is not
+    s.resize(Rate, 0.0f); // then silence, in a loop
+    UseFile(s, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    fw::TModule& in = Add("in_wavein.dll", ",256,100,100");
+    ASSERT_TRUE(WaitFor([&] { return Out(in, 1) > 3000; }, 3s)) << "level " << Out(in, 1);
+    for (int output : {1, 3}) { // level and mid rise with each tone and fall in each silence
+        SCOPED_TRACE("output " + std::to_string(output));
+        auto [low, high] = Span(in, output, 2500ms);
+        EXPECT_GT(high, 3000);
+        EXPECT_LT(low, 200);
+    }
+}
+
+TEST_F(WaveInFileTest, AFileThatCannotBeReadIsTriedAgainOnceItChanges) {
+    UsePath(); // nothing there yet
+    fw::TModule& in = Add("in_wavein.dll", ",512");
+    std::this_thread::sleep_for(300ms);
+    sound::Put(path, std::string(4096, 'x')); // then something that is no sound
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(Out(in, 1), 0);
+    ASSERT_TRUE(sound::Write(path, Tone(1000, 1.0, 0.8f), SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    EXPECT_TRUE(WaitFor([&] { return Out(in, 1) > 3000; }, 4s)) << "level " << Out(in, 1);
+}
+
+TEST_F(WaveInFileTest, APipeIsReadAsItsWriterSendsAndItsEndWaitsForTheNext) {
+    UsePath();
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    std::string wav = path + ".wav";
+    ASSERT_TRUE(sound::Write(wav, Tone(100, 0.5, 0.8f), SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    const std::string bytes = sound::Bytes(wav);
+    fs::remove(wav);
+    fw::TModule& in = Add("in_wavein.dll", ",512");
+    for (int writer = 1; writer <= 2; ++writer) { // the second after the first has gone
+        SCOPED_TRACE("writer " + std::to_string(writer));
+        sound::PipeWriter send(path, bytes, false);
+        EXPECT_TRUE(WaitFor([&] { return Out(in, 2) > 3000; }, 4s)) << "bass " << Out(in, 2);
+        EXPECT_TRUE(WaitFor([&] { return Out(in, 2) == 0; }, 4s)) << "bass " << Out(in, 2);
+    }
+}
+
+// Each bad case costs the audio input one second of its waiting: far less than the core a
+// spinning thread takes (the benchmark sets it beside a good file's cost), and removing the
+// module never waits for a writer.
+TEST_F(WaveInFileTest, BadFilesAndPipesWaitWithoutSpinningAndNeverHoldUpRemoval) {
+    sound::Cases cases;
+    for (const sound::BadSound& c : cases.Bad()) {
+        SCOPED_TRACE(c.name);
+        setenv("FLAREWAVE_WAVEIN_FILE", c.path.c_str(), 1);
+        std::unique_ptr<sound::PipeWriter> writer = sound::Cases::WriterFor(c);
+        const double cpu = sound::ProcessCpu();
+        fw::TModule& in = Add("in_wavein.dll", ",512");
+        std::this_thread::sleep_for(1s);
+        const auto start = std::chrono::steady_clock::now();
+        desktop->DestroyModule(in);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms) << "removing the module waited";
+        EXPECT_LT(sound::ProcessCpu() - cpu, 0.3) << "seconds of CPU in one second";
+    }
+}
+
 TEST_F(DeviceTest, WithoutACaptureDeviceTheAudioInputRunsOnZeros) {
     struct stat s;
     if (stat("/dev/snd", &s) == 0) GTEST_SKIP() << "this machine has sound devices";
@@ -187,3 +254,7 @@ TEST_F(DeviceTest, WithoutACaptureDeviceTheAudioInputRunsOnZeros) {
 
 } // namespace
 } // namespace fwdev_test
+
+// libsndfile 1.2 leaks the Vorbis header it made when an Ogg file it opens turns out broken; the
+// audio input opens such a file again only once it has changed. For the leak checker, if any.
+extern "C" const char* __lsan_default_suppressions() { return "leak:vorbis_info_init\n"; }

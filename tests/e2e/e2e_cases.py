@@ -33,11 +33,11 @@ class Session:
         """The first instance started."""
         return self.instances[0]
 
-    def start(self, desktop, name="show", find=True):
-        """Starts the program on a copy of the desktop; with find, its first module carries the
-        marker, by which the desktop is found on screen."""
+    def start(self, desktop, name="show", find=True, settings=None):
+        """Starts the program on a copy of the desktop (and the settings, x.SETTINGS by default);
+        with find, its first module carries the marker, by which the desktop is found on screen."""
         self.note_output(name)
-        fw = x.Flarewave(self.program, desktop, self.folder, name)
+        fw = x.Flarewave(self.program, desktop, self.folder, name, settings)
         self.instances.append(fw)
         if find:
             fw.find_desktop(desktop.modules[0])

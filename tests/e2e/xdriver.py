@@ -142,6 +142,83 @@ def wait_no_window(name_pattern, timeout=10.0):
     wait_until("no window named " + name_pattern, lambda: not visible_windows(name_pattern), timeout)
 
 
+def title(window):
+    """The caption a window manager shows: _NET_WM_NAME, else WM_NAME."""
+    for atom in ("_NET_WM_NAME", "WM_NAME"):
+        value = run("xprop", "-id", str(window), atom, check=False)
+        if " = " in value:
+            return value.split(" = ", 1)[1].strip().strip('"')
+    return ""
+
+
+def dialog_buttons(window):
+    """The centres of the push buttons in the bottom row of a dialog or message box, left to right:
+    the stretches of a row through them that differ from the dialog's face; none before it is drawn."""
+    left, top, width, height = geometry(window)
+    shot = screenshot()
+    face = shot.pixel(left + 2, top + height - 3)
+
+    def runs(y):
+        found, start = [], None
+        for px in range(left, left + width + 1):
+            inside = px < left + width and shot.pixel(px, y) != face
+            if inside and start is None:
+                start = px
+            elif not inside and start is not None:
+                if px - start >= 40:
+                    found.append((start, px))
+                start = None
+        return found
+
+    rows = [y for y in range(top + height - 4, max(top, top + height - 80), -1) if runs(y)]
+    if not rows:
+        return []  # not drawn yet
+    band = [rows[0]]
+    while band[-1] - 1 in rows:
+        band.append(band[-1] - 1)
+    middle = (band[0] + band[-1]) // 2
+    return [((a + b) // 2, middle) for a, b in runs(middle)]
+
+
+# ---- a window manager, for what only one does: frames, minimising, stacking
+
+def start_window_manager():
+    """openbox with its shipped settings on the display, once it manages windows."""
+    manager = subprocess.Popen(["openbox", "--sm-disable", "--config-file", "/etc/xdg/openbox/rc.xml"],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_until("the window manager",
+               lambda: "window id" in run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False))
+    return manager
+
+
+def frame(window):
+    """The screen rectangle (left, top, width, height) of a window with the frame the manager gave it
+    (a border around it and a title bar above)."""
+    info = run("xwininfo", "-id", str(window))
+    value = {line.split(":")[0].strip(): line.split(":")[1].strip() for line in info.splitlines() if ":" in line}
+    left, top = int(value["Absolute upper-left X"]), int(value["Absolute upper-left Y"])
+    border, bar = int(value["Relative upper-left X"]), int(value["Relative upper-left Y"])
+    return left - border, top - bar, int(value["Width"]) + 2 * border, int(value["Height"]) + bar + border
+
+
+def iconify_button(window):
+    """Where openbox's default theme puts a frame's minimise button: third from the right."""
+    left, top, width, _ = frame(window)
+    return left + width - 42, top + 10
+
+
+def stacking():
+    """The managed windows from the bottom up."""
+    value = run("xprop", "-root", "_NET_CLIENT_LIST_STACKING", check=False)
+    return [int(w, 16) for w in value.split("#", 1)[1].replace(",", " ").split()] if "#" in value else []
+
+
+def transient_for(window):
+    """The window this one belongs to (WM_TRANSIENT_FOR), or None."""
+    value = run("xprop", "-id", str(window), "WM_TRANSIENT_FOR", check=False)
+    return int(value.rsplit("#", 1)[1].strip(), 16) if "#" in value else None
+
+
 # ---- the status bar
 
 PANEL_FRAME = (184, 184, 184)  # the line around a status panel in the Fusion style
@@ -380,8 +457,8 @@ def stop(process):
 class Flarewave:
     """One running instance on a copy of a desktop, in a folder and settings of its own."""
 
-    def __init__(self, program, desktop, folder, name):
-        config = settings_store(os.path.join(folder, "config-" + name))
+    def __init__(self, program, desktop, folder, name, settings=None):
+        config = settings_store(os.path.join(folder, "config-" + name), settings)
         self.file = os.path.join(folder, name + ".fwd")
         with open(self.file, "w", newline="") as f:
             f.write(desktop.text())

@@ -13,6 +13,7 @@
 
 namespace fs = std::filesystem;
 using fw::TCatalog;
+using namespace std::string_literals;
 
 namespace {
 
@@ -136,6 +137,38 @@ TEST_F(CatalogTest, EmptyDescriptionIsCataloguedWithoutMenuItem) {
     catalog.Discover();
     ASSERT_NE(catalog.FindExternal("in_silent.dll"), nullptr);
     for (const auto& category : catalog.Menus().Categories) EXPECT_TRUE(category.empty());
+}
+
+TEST_F(CatalogTest, DescriptionEndsAtItsFirstNulWithinTheReportedCount) {
+    struct Case {
+        const char* file;
+        std::string description;
+        const char* claim; // the count init reports; null: what it wrote
+        const char* item;  // "group/caption", or "" for no menu item
+    } cases[] = {
+        {"i_overclaim.dll", "IName|Group", "2147483647", "Group/Name"},
+        {"i_nulgroup.dll", "IName|Gr\0oup"s, nullptr, "Gr/Name"},
+        {"i_nulcaption.dll", "INa\0me|Group"s, nullptr, "Miscellaneous/Na"},
+        {"i_nulfirst.dll", "\0IName|Group"s, "2147483647", ""},
+        {"i_underclaim.dll", "IName|Group", "3", "Miscellaneous/Na"},
+        {"i_negative.dll", "IName|Group", "-5", ""},
+    };
+    for (const Case& c : cases) {
+        Module(std::string("module/") + c.file, c.description);
+        if (c.claim) std::ofstream(root / "module" / (std::string(c.file) + ".claim")) << c.claim;
+    }
+    TCatalog catalog(Folder());
+    catalog.Discover();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fw::TExternal* entry = catalog.FindExternal(c.file);
+        ASSERT_NE(entry, nullptr);
+        std::vector<std::string> items;
+        for (const fw::TMenuGroup& group : catalog.Menus().Category(fw::MenuCategory::Input))
+            for (const fw::TMenuEntry& item : group.Items)
+                if (&catalog.External(item.External) == entry) items.push_back(group.Caption + "/" + item.Caption);
+        EXPECT_EQ(items, c.item[0] ? std::vector<std::string>{c.item} : std::vector<std::string>{});
+    }
 }
 
 TEST_F(CatalogTest, FilesThatAreNotModulesAreSkippedWithTheirReason) {

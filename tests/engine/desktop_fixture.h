@@ -86,6 +86,14 @@ struct CountingPort : fw::IDesktopPort {
     }
 };
 
+// A counting port that also keeps the faults it was told of, as "<module title>: <message>".
+struct FaultPort : CountingPort {
+    std::vector<std::string> faults;
+    void ModuleFaulted(fw::TModule& module, const std::string& message) override {
+        faults.push_back(module.GetTitle() + ": " + message);
+    }
+};
+
 class DesktopTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite();

@@ -111,7 +111,7 @@ protected:
     std::unique_ptr<TCatalog> catalog;
     std::unique_ptr<THostContext> host;
     ProbeKind probes;
-    fwtest::CountingPort port;
+    fwtest::FaultPort port;
     RecordingPrompts prompts;
     std::unique_ptr<TDesktop> desktop;
     std::vector<FwValue> levels = std::vector<FwValue>(4, 0);
@@ -162,13 +162,34 @@ TEST(LuaHeaderTest, ReadsPinsOrRefusesTheHeader) {
     }
 }
 
-TEST(LuaHeaderTest, RowsStopAtTheHostsPinLimit) {
-    std::string text = "-- flarewave=1.0\n-- t\n-- c\n";
-    for (int i = 1; i <= 70; ++i) text += "-- input" + std::to_string(i) + "=I\n";
-    text += "-- output1=O\n";
-    TLuaHeader header = ReadLuaHeader(text, "x.lua");
-    EXPECT_EQ(header.Inputs.size(), size_t{FW_MAX_PINS});
-    EXPECT_TRUE(header.Outputs.empty()); // the pin lines past the limit end the header's rows
+TEST(LuaHeaderTest, EachRowIsCutAtTheHostsLimitAndTheNextRowStillFollows) {
+    struct Case {
+        int inputs, outputs;
+        size_t nameLength;
+        size_t keptInputs, keptOutputs;
+    } cases[] = {
+        {70, 2, 1, FW_MAX_PINS, 2},
+        {3, 80, 1, 3, FW_MAX_PINS},
+        // Names of 30000 characters: two fill the 65535-byte buffer of a row.
+        {5, 3, 30000, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.inputs) + " inputs, " + std::to_string(c.outputs) + " outputs");
+        const std::string name(c.nameLength, 'n');
+        std::string text = "-- flarewave=1.0\n-- t\n-- c\n";
+        for (int i = 1; i <= c.inputs; ++i) text += "-- input" + std::to_string(i) + "=" + name + "\n";
+        for (int i = 1; i <= c.outputs; ++i) text += "-- output" + std::to_string(i) + "=" + name + "\n";
+        TLuaHeader header = ReadLuaHeader(text, "x.lua");
+        EXPECT_EQ(header.Inputs.size(), c.keptInputs);
+        EXPECT_EQ(header.Outputs.size(), c.keptOutputs);
+        EXPECT_TRUE(header.Message.empty());
+    }
+}
+
+TEST(LuaHeaderTest, AByteOrderMarkBeforeTheHeaderIsSkipped) {
+    TLuaHeader header = ReadLuaHeader("\xEF\xBB\xBF-- flarewave=1.0\r\n-- t\r\n-- c\r\n-- input1=A\r\n-- output1=B\r\n", "x.lua");
+    EXPECT_EQ(Names(header.Inputs), "A|");
+    EXPECT_EQ(Names(header.Outputs), "B|");
 }
 
 TEST_F(LuaModuleTest, ModuleIsNamedAfterItsFileAndARefusedHeaderGivesNoPins) {
@@ -304,9 +325,10 @@ TEST_F(LuaModuleTest, DooutputRunsAfterTheScriptWhateverItDidToItOrItself) {
         const char* script;
         int sent;
     } cases[] = {
-        // Without the host's function the cell keeps the last value any module stored.
-        {"dooutput = nil\nbridge = 99", 7},
-        {"dooutput = function(v) end\nbridge = 99", 7},
+        // Without the host's function the module sends its own bridge, never another module's.
+        {"dooutput = nil\nbridge = 99", 99},
+        {"dooutput = 5\nbridge = 98", 98},
+        {"dooutput = function(v) end\nbridge = 97", 97},
         // A script's own dooutput gets bridge, also when the script fails after setting it.
         {"h = h or dooutput\ndooutput = function(v) h(v + 1) end\nbridge = 10", 11},
         {"h = h or dooutput\ndooutput = function(v) h(v * 3) end\nbridge = 5\nundefined()", 15},
@@ -361,6 +383,190 @@ TEST_F(LuaModuleTest, EditOnDiskTakesEffectByTheNextPass) {
     EXPECT_EQ(arrived, std::vector<std::string>{"out 300"});
 }
 
+size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+TEST_F(LuaModuleTest, AScriptPastItsTimeIsStoppedAndEveryOtherChainGoesOn) {
+    const char* const loops[] = {
+        "while true do end",
+        "n = (n or 0) + 1\nif n > 4 then while true do end end\nbridge = n",
+        "repeat until false",
+        "for i = 1, 1e15 do bridge = i end",
+        "::again:: goto again",
+        "local function f(x) return f(x + 1) end\nf(1)",
+    };
+    for (const char* loop : loops) {
+        SCOPED_TRACE(loop);
+        desktop.reset();
+        Write("loop.lua", Header(0, 1) + loop);
+        Open();
+        TModule& script = Add("loop.lua");
+        TModule& src = Source();
+        TModule& out = Sink("out");
+        TModule& healthy = Sink("healthy");
+        script.Output(1).Connect(&out, 1);
+        src.Output(1).Connect(&healthy, 1);
+        levels[0] = 9;
+        testing::internal::CaptureStderr();
+        int passes = 0;
+        for (; passes < 10 && !script.Stopped(); ++passes) {
+            Pass();
+            EXPECT_EQ(std::count(arrived.begin(), arrived.end(), "healthy 9"), 1);
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(script.Stopped());
+        const std::string message = "The Lua script \"loop.lua\" was stopped: one call took more than 2 ms. "
+                                    "It runs again when its file changes, or by Run Module Again.";
+        EXPECT_EQ(port.faults, std::vector<std::string>{"loop.lua: " + message});
+        EXPECT_EQ(Occurrences(err, message), 1u);
+        // Stopped for good: nothing more of it, nothing more told.
+        Pass();
+        Pass();
+        EXPECT_EQ(arrived, std::vector<std::string>{"healthy 9"});
+        EXPECT_EQ(port.faults.size(), 1u);
+        port.faults.clear();
+    }
+}
+
+TEST_F(LuaModuleTest, AStoppedScriptRunsAgainWhenItsFileChangesOrWhenTheUserAsks) {
+    Write("loop.lua", Header(0, 1) + "while true do end");
+    Open();
+    TModule& script = Add("loop.lua");
+    script.Output(1).Connect(&Sink("out"), 1);
+    testing::internal::CaptureStderr();
+    Pass();
+    ASSERT_TRUE(script.Stopped());
+    Write("loop.lua", Header(0, 1) + "bridge = 7");
+    Pass();
+    EXPECT_EQ(arrived, std::vector<std::string>{"out 7"});
+    EXPECT_FALSE(script.Faulted());
+    // Globals stay while the script runs; run again, it starts over in a fresh state.
+    Write("loop.lua", Header(0, 1) + "kept = (kept or 0) + 1\nif kept > 2 then while true do end end\nbridge = kept");
+    Pass();
+    Pass();
+    EXPECT_EQ(arrived, std::vector<std::string>{"out 2"});
+    Pass();
+    EXPECT_TRUE(script.Stopped());
+    EXPECT_TRUE(arrived.empty());
+    script.RunAgain();
+    Pass();
+    EXPECT_EQ(arrived, std::vector<std::string>{"out 2"}) << "the start-up run and one more";
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(port.faults.size(), 2u);
+}
+
+TEST_F(LuaModuleTest, AStateThatGrowsPastItsMemoryCapIsStopped) {
+    settings.ScriptMemoryCap = 1;
+    Write("table.lua", Header(0, 1) + "t = t or {}\nfor i = 1, 4000 do t[#t + 1] = i end\nbridge = #t / 4000");
+    Write("string.lua", Header(0, 1) + "local s = 'x'\nwhile true do s = s .. s end");
+    Open();
+    for (const char* file : {"table.lua", "string.lua"}) {
+        SCOPED_TRACE(file);
+        TModule& script = Add(file);
+        testing::internal::CaptureStderr();
+        for (int passes = 0; passes < 100 && !script.Stopped(); ++passes) Pass();
+        testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(script.Stopped());
+        EXPECT_EQ(port.faults.back(), std::string(file) + ": The Lua script \"" + file +
+                                          "\" was stopped: its state grew past 1 MB. It runs again when its file "
+                                          "changes, or by Run Module Again.");
+    }
+}
+
+TEST_F(LuaModuleTest, ByteCodeIsRefusedWhereverItStands) {
+    const std::string code = "\x1bLJ\x02\x0a\x00bridge = 1";
+    Write("b0.lua", code);
+    Write("b1.lua", "\xEF\xBB\xBF" + code);
+    Write("b2.lua", "#!/usr/bin/luajit\n" + code);
+    Write("later.lua", Header(1, 1) + "bridge = bridge + 1");
+    Open();
+    for (const char* file : {"b0.lua", "b1.lua", "b2.lua"}) {
+        SCOPED_TRACE(file);
+        prompts.messages.clear();
+        TModule& m = Add(file);
+        EXPECT_EQ(m.InputCount() + m.OutputCount(), 0);
+        EXPECT_EQ(prompts.messages, std::vector<std::string>{"Warning: The LUA file \"" + std::string(file) +
+                                                             "\" is byte code, which is not run: only Lua source text is."});
+    }
+    // Byte code written over a script that runs: it is not compiled, and the values pass.
+    TModule& src = Source();
+    TModule& later = Add("later.lua");
+    src.Output(1).Connect(&later, 1);
+    later.Output(1).Connect(&Sink("out"), 1);
+    levels[0] = 40;
+    Pass();
+    EXPECT_EQ(arrived, std::vector<std::string>{"out 41"});
+    testing::internal::CaptureStderr();
+    Write("later.lua", code);
+    Pass();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(arrived, std::vector<std::string>{"out 40"});
+    EXPECT_EQ(port.faults, std::vector<std::string>{"later.lua: The Lua script \"later.lua\" failed: later.lua is byte "
+                                                    "code, which is not run: only Lua source text is"});
+}
+
+TEST_F(LuaModuleTest, AByteOrderMarkedScriptKeepsItsHeaderAndRuns) {
+    Write("bom.lua", "\xEF\xBB\xBF" + Header(1, 1) + "bridge = bridge + 1");
+    Open();
+    TModule& m = Add("bom.lua");
+    EXPECT_EQ(m.InputCount(), 1);
+    EXPECT_EQ(m.Input(1).Hint(), "In 1");
+    EXPECT_EQ(Act(m, 1, 1, 100), 101);
+}
+
+TEST_F(LuaModuleTest, AScriptDatedInTheFutureIsNotReadAgainAtEveryPass) {
+    Write("future.lua", Header(1, 1) + "bridge = 1");
+    const auto ahead = std::filesystem::file_time_type::clock::now() + std::chrono::hours(1);
+    std::filesystem::last_write_time(ScriptPath("future.lua"), ahead);
+    Open();
+    TModule& m = Add("future.lua");
+    TModule& src = Source();
+    src.Output(1).Connect(&m, 1);
+    m.Output(1).Connect(&Sink("out"), 1);
+    Pass();
+    EXPECT_EQ(arrived, std::vector<std::string>{"out 1"});
+    // Another text with the same stamp: only a read at every pass would see it.
+    {
+        std::fstream file(ScriptPath("future.lua"), std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(-1, std::ios::end);
+        file << '2';
+    }
+    std::filesystem::last_write_time(ScriptPath("future.lua"), ahead);
+    Pass();
+    Pass();
+    EXPECT_EQ(arrived, std::vector<std::string>{"out 1"});
+}
+
+TEST_F(LuaModuleTest, AScriptErrorIsToldOnceWithItsFileAndLineAndItsEffectStays) {
+    Write("err.lua", Header(1, 1) + "bridge = 5\nbridge = nothing + 1\n");
+    Write("syntax.lua", Header(1, 1) + "bridge = = 1\n");
+    Open();
+    TModule& src = Source();
+    TModule& err = Add("err.lua");
+    TModule& syntax = Add("syntax.lua");
+    src.Output(1).Connect(&err, 1);
+    err.Output(1).Connect(&syntax, 1);
+    syntax.Output(1).Connect(&Sink("out"), 1);
+    levels[0] = 100;
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 5; ++i) Pass();
+    const std::string out = testing::internal::GetCapturedStderr();
+    // The runtime's own words: the script's file, the line (the header's six lines come first).
+    const std::string runtime = "The Lua script \"err.lua\" failed: err.lua:8: attempt to perform arithmetic on "
+                                "global 'nothing' (a nil value)";
+    const std::string compile = "The Lua script \"syntax.lua\" failed: syntax.lua:7: unexpected symbol near '='";
+    EXPECT_EQ(Occurrences(out, runtime), 1u) << out;
+    EXPECT_EQ(Occurrences(out, compile), 1u) << out;
+    EXPECT_EQ(port.faults, (std::vector<std::string>{"err.lua: " + runtime, "syntax.lua: " + compile}));
+    // Up to the error the script had its effect; the one that does not compile passes it on.
+    EXPECT_EQ(arrived, std::vector<std::string>{"out 5"});
+    EXPECT_FALSE(err.Stopped());
+    EXPECT_EQ(err.FaultHint(), runtime + " (6 times)"); // the start-up run and five passes
+}
+
 TEST_F(LuaModuleTest, ScriptSeesTheLanguageAndItsFourGlobalsOnly) {
     Write("peek.lua", Header(1, 1) +
                           "bridge = 1\n"
@@ -376,7 +582,7 @@ TEST_F(LuaModuleTest, ScriptSeesTheLanguageAndItsFourGlobalsOnly) {
 TEST_F(LuaModuleTest, ModuleIsRefusedWhenTheRuntimeMakesNoState) {
     Write("any.lua", Header(1, 1));
     Open();
-    SetLuaStateMaker([]() -> lua_State* { return nullptr; });
+    SetLuaStateMaker([](TLuaGuard*) -> lua_State* { return nullptr; });
     try {
         Add("any.lua");
         ADD_FAILURE() << "placed without a state";
@@ -390,7 +596,18 @@ TEST_F(LuaModuleTest, ModuleIsRefusedWhenTheRuntimeMakesNoState) {
     EXPECT_TRUE(prompts.messages.empty());
 }
 
-TEST(LuaRuntimeTest, StateHoldsOnlyRegisteredGlobalsWithTheCompilerOn) {
+// The compiler's own switch, from the library that no script can reach.
+bool CompilerOn(lua_State* L) {
+    lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
+    lua_getfield(L, -1, "jit");
+    lua_getfield(L, -1, "status");
+    EXPECT_EQ(lua_pcall(L, 0, 1, 0), 0);
+    bool on = lua_toboolean(L, -1);
+    lua_pop(L, 3);
+    return on;
+}
+
+TEST(LuaRuntimeTest, StateHoldsOnlyRegisteredGlobalsWithTheCompilerOnUntilItsCallsAreTimed) {
     lua_State* L = NewLuaState();
     ASSERT_NE(L, nullptr);
     RegisterLuaFunction(L, "f", [](lua_State*) { return 0; });
@@ -401,13 +618,11 @@ TEST(LuaRuntimeTest, StateHoldsOnlyRegisteredGlobalsWithTheCompilerOn) {
         lua_pop(L, 1);
     }
     EXPECT_EQ(globals, std::vector<std::string>{"f"});
-    // The compiler's own switch answers from the library that no script can reach.
-    lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
-    lua_getfield(L, -1, "jit");
-    lua_getfield(L, -1, "status");
-    ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0);
-    EXPECT_TRUE(lua_toboolean(L, -1));
-    lua_settop(L, 0);
+    EXPECT_TRUE(CompilerOn(L));
+    EXPECT_FALSE(TLuaGuard::Timed(L));
+    TLuaGuard::TimeCalls(L);
+    EXPECT_FALSE(CompilerOn(L)) << "a compiled loop would never meet the hook";
+    EXPECT_TRUE(TLuaGuard::Timed(L));
     EXPECT_TRUE(LuaDoString(L, "x = 1"));
     EXPECT_FALSE(LuaDoString(L, "x = "));
     EXPECT_FALSE(LuaDoFile(L, "/nonexistent/none.lua"));

@@ -235,6 +235,53 @@ TEST(RegistryStore, DamagedLinesAreSkipped) {
     }
 }
 
+// A hex value whose last line ends in a backslash goes on only over lines that hold bytes: what
+// follows is read as written, kept once, and a second rewrite changes nothing.
+TEST(RegistryStore, HexContinuationStopsWhereTheBytesStop) {
+    const std::string key = "[HKEY_CURRENT_USER\\Software\\Flarewave]\n";
+    const std::string interval = "\"Interval\"=dword:00000014\n";
+    struct Case {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"a value next", key + "\"Blob\"=hex:01,02,\\\n" + interval},
+        {"after a continuation", key + "\"Blob\"=hex:01,\\\n  02,03,\\\n" + interval},
+        {"a blank line next", key + "\"Blob\"=hex:01,\\\n\n" + interval},
+        {"the default value next", key + "\"Blob\"=hex:01,\\\n@=dword:00000003\n" + interval},
+        {"another key next", key + interval + "\"Blob\"=hex(2):41,00,\\\n[HKEY_CURRENT_USER\\Software\\Other]\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder temp;
+        RegistryStore store(temp.Path());
+        WriteText(store.Location(), "REGEDIT4\n\n" + c.text);
+        std::string first;
+        for (int pass = 0; pass < 2; ++pass) {
+            auto opened = store.Open(Key, RegistryAccess::WriteCreate);
+            EXPECT_EQ(opened->ReadDword("Interval").value, 20u) << "pass " << pass;
+            EXPECT_EQ(opened->ReadDword("Blob").status, Status::WrongType);
+            opened->WriteDword("Interval", 20);
+            opened->WriteDword("Splash", 1);
+            opened->Flush();
+            if (pass == 0) first = ReadText(store.Location());
+        }
+        std::string second = ReadText(store.Location());
+        EXPECT_EQ(second, first);
+        size_t at = second.find(interval);
+        EXPECT_NE(at, std::string::npos) << second;
+        EXPECT_EQ(second.find("\"Interval\"", at + 1), std::string::npos) << second; // not written twice
+        std::istringstream lines(c.text);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_TRUE(line.empty() || second.find(line + "\n") != std::string::npos) << line;
+    }
+    TempFolder temp;
+    RegistryStore store(temp.Path());
+    WriteText(store.Location(), "REGEDIT4\n\n" + cases[3].text);
+    EXPECT_EQ(store.Open(Key, RegistryAccess::Read)->ReadDword("").value, 3u);
+    WriteText(store.Location(), "REGEDIT4\n\n" + cases[4].text);
+    EXPECT_NE(store.Open("Software\\Other", RegistryAccess::Read), nullptr);
+}
+
 TEST(RegistryStore, UnusableStoreThrowsNamingIt) {
     TempFolder temp;
     WriteText(temp / "file", "not a folder");

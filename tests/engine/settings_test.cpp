@@ -62,6 +62,8 @@ const Values Defaults = {
     {"PaintHighlightedLines", 1}, {"VisualiseDataFlow", 1}, {"VisualiseUsingAllPossibleShades", 0},
     {"DisplayValues", 512}, {"AlwaysFinishFades", 0}, {"Lock", 0}, {"ProgramManager", 1},
     {"SceneManager", 1}, {"ToolBar", 0}, {"StatusBar", 1}, {"SmallPortQuery", 0},
+    {"MaxComponentModules", 200000}, {"RecoveryInterval", 30},
+    {"ScriptTimeBudget", 2}, {"ScriptMemoryCap", 64},
     {"ShowLayer0", 1}, {"ShowLayer1", 0}, {"ShowLayer2", 0}, {"ShowLayer3", 0}, {"ShowLayer4", 0},
     {"ShowLayer5", 0}, {"ShowLayer6", 0}, {"ShowLayer7", 0}, {"ShowLayer8", 0}, {"ShowLayer9", 0},
 };
@@ -165,6 +167,27 @@ TEST(Settings, IntervalsOutsideTheDialogsRangeAreBroughtIntoItWithANote) {
             EXPECT_EQ(settings.Warnings(), notes);
         }
         EXPECT_EQ(Stored(store, "Interval"), static_cast<uint32_t>(c.read)) << "saved as it was used";
+    }
+}
+
+TEST(Settings, AComponentLimitBelowOneModuleGivesTheDefaultWithANote) {
+    struct Case {
+        uint32_t stored;
+        int32_t read;
+        bool noted;
+    } cases[] = {{0, 200000, true}, {0xffffffffu, 200000, true}, {1, 1, false}, {5000000, 5000000, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        TempFolder temp;
+        RegistryStore store(temp.Path());
+        Seed(store, {{"MaxComponentModules", c.stored}});
+        TFlarewaveSettings settings(store);
+        EXPECT_EQ(settings.MaxComponentModules, c.read);
+        EXPECT_EQ(settings.Warnings(),
+                  c.noted ? std::vector<std::string>{"Flarewave: registry value \"MaxComponentModules\" is " +
+                                                     std::to_string(static_cast<int32_t>(c.stored)) +
+                                                     ", below 1; the default 200000 is used."}
+                          : std::vector<std::string>{});
     }
 }
 

@@ -61,7 +61,7 @@ TEST_F(DetailsTest, ASecondClickReusesTheWindowWithHideThenShow) {
     ASSERT_EQ(Windows().size(), 1u);
     TformDetails* first = Windows()[0];
     EXPECT_TRUE(first->isVisible());
-    EXPECT_EQ(first->windowTitle(), "Details");
+    EXPECT_EQ(first->windowTitle(), "Details - " + QString::fromStdString(a.GetTitle()));
     EXPECT_EQ(Calls(), "a: show;");
     window->SettingsClicked(a);
     EXPECT_EQ(Windows(), std::vector<TformDetails*>{first});
@@ -84,6 +84,9 @@ TEST_F(DetailsTest, APinnedWindowKeepsItsModuleAndTheNextModuleGetsAnotherWindow
     EXPECT_EQ(Windows()[0]->Module(), &a);
     EXPECT_EQ(Windows()[1]->Module(), &c);
     EXPECT_EQ(Calls(), "b: hide;c: show;");
+    c.Rename("Third");
+    window->SettingsClicked(c); // the caption names the module by its title
+    EXPECT_EQ(Windows()[1]->windowTitle(), "Details - Third");
 }
 
 TEST_F(DetailsTest, DeletingOrClosingTakesTheViewDown) {

@@ -13,6 +13,7 @@
 #include "gui/app/formflarewave.h"
 #include "gui/app/statuspanels.h"
 #include "gui/desktop/desktopview.h"
+#include "window_fixture.h"
 #include "gui/scenes/formprogrammanager.h"
 #include "gui/scenes/formscenemanager.h"
 #include "gui/scenes/scenequestions.h"
@@ -120,7 +121,7 @@ TEST_F(MainWindowTest, ClosingAManagerWindowSwitchesItOffButClosingTheProgramDoe
     EXPECT_FALSE(window->findChild<QAction*>("miProgramManager")->isChecked());
 
     window->show();
-    window->close();
+    CloseWithoutSaving(*window);
     EXPECT_TRUE(settings->SceneManager); // still shown at the next start
 }
 

@@ -4,11 +4,28 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
 #include <memory>
 
 #include "engine/app/settings.h"
 #include "engine/desktop/desktop.h"
 #include "gui/app/formflarewave.h"
+
+// Closes the window, answering "Don't Save" when it asks about unsaved work.
+inline void CloseWithoutSaving(TformFlarewave& window) {
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* button = widget->findChild<QPushButton*>("buttonDontSave"); button && widget->isVisible())
+                button->click();
+    });
+    answer.start(10);
+    window.close();
+}
 
 class WindowTest : public ::testing::Test {
 protected:
@@ -21,7 +38,7 @@ protected:
         window->show();
         window->Clock().TogglePause();
     }
-    void TearDown() override { window->close(); }
+    void TearDown() override { CloseWithoutSaving(*window); }
     fw::TDesktop& Engine() const { return window->EngineDesktop(); }
 
     std::unique_ptr<fw::TFlarewaveSettings> settings;

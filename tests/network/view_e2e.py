@@ -62,8 +62,8 @@ def edit_settings(s):
     s.shot("bad-target")
     got = fw.save().by_id(net.id).settings
     expect(got == case["settings"], f"after a bad target the module saved {got!r}")
-    x.focus(details)
-    x.key("shift+Tab")  # back to the target field
+    # Saving closed the details window; opened again, its first field is the target.
+    details = x.open_details(fw, net)
     for text in case["fields"]:
         replace_field(text)
     time.sleep(0.2)

@@ -94,9 +94,12 @@ void TCatalog::LoadModules(ILoadProgress* progress) {
             Skip(path, "no init");
             continue;
         }
+        // Up to the first NUL within the reported length, as a saved text: a module that reports
+        // more than it wrote would otherwise caption its item with the fresh buffer's zeros.
         std::string description(FW_BUFFER_SIZE, '\0');
         int32_t length = init(description.data(), FW_BUFFER_SIZE);
-        description.resize(static_cast<size_t>(std::clamp<int32_t>(length, 0, FW_BUFFER_SIZE)));
+        auto reported = static_cast<size_t>(std::clamp<int32_t>(length, 0, FW_BUFFER_SIZE));
+        description.resize(std::min(reported, description.find('\0')));
         if (!Append(path, ekModule, std::move(library))) continue;
         if (description.empty()) continue;
 

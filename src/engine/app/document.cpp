@@ -71,6 +71,8 @@ void TDocument::CloseDesktop() {
         programs_.CloseDesktop();
         session_.Desktop().Clear();
         restored_ = false;
+        desktopModified_ = false;
+        if (Replaced) Replaced();
         SetCurrentFile("");
     });
 }
@@ -79,6 +81,7 @@ void TDocument::NewDesktop() {
     Bracketed([&] {
         CloseDesktop();
         programs_.NewDesktop();
+        Notify();
     });
 }
 
@@ -116,6 +119,7 @@ void TDocument::OpenDesktop(const std::string& file) {
             for (const std::string& path : missing) text += NameOf(path) + "\r\n";
             Tell(session_, "Warning", text + "Those programs were left out; the rest of the show is open.");
         }
+        Notify();
     });
 }
 
@@ -123,6 +127,7 @@ void TDocument::OpenDesktopXml(const std::string& file) {
     Bracketed([&] {
         NewDesktop();
         LoadFromXmlFile(session_.Desktop(), file, DesktopXmlRoot);
+        Notify();
     });
 }
 

@@ -31,6 +31,10 @@ public:
     bool SaveCurrentDesktop() override { return SaveCommand && SaveCommand(); }
     // Runs after the file, the incomplete mark or the modified state changed, for the caption.
     std::function<void()> FileChanged;
+    // Asked before a module's request replaces the desktop; false keeps it. Unset: it goes.
+    std::function<bool()> MayDiscard;
+    // The desktop was emptied to be replaced (new, open, close): edits recorded on it are void.
+    std::function<void()> Replaced;
 
     // The name the user knows the show by: the file name part of the file it came from or
     // was saved as; empty for a new desktop.

@@ -9,9 +9,13 @@ TSession::TSession(TFlarewaveSettings& settings, const std::string& programFolde
     host_.Prompts = ports.Prompts;
     desktop_ = std::make_unique<TDesktop>(host_, ports.Desktop);
     auto interval = [this] { return settings_.Interval; };
-    // A desktop a module asks for is opened as the text form, as the Open command does.
+    // A desktop a module asks for is opened as the text form, as the Open command does, once
+    // the user let the unsaved work go.
     ticks_ = std::make_unique<TTickService>([this] { desktop_->Process(); }, interval, ports.LoadTimer,
-                                            [this](const std::string& file) { document_->OpenDesktop(file); });
+                                            [this](const std::string& file) {
+                                                if (document_->MayDiscard && !document_->MayDiscard()) return;
+                                                document_->OpenDesktop(file);
+                                            });
     clock_ = std::make_unique<TProcessingClock>(ports.Waker, [this] { ticks_->ProcessTick(); }, interval);
     host_.Clock = clock_.get();
     document_ = std::make_unique<TDocument>(*this);

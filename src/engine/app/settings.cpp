@@ -107,6 +107,10 @@ std::vector<TFlarewaveSettings::Field> TFlarewaveSettings::Fields() {
         {"ToolBar", &ToolBar},
         {"StatusBar", &StatusBar},
         {"SmallPortQuery", &SmallPortQuery},
+        {"MaxComponentModules", &MaxComponentModules},
+        {"RecoveryInterval", &RecoveryInterval},
+        {"ScriptTimeBudget", &ScriptTimeBudget},
+        {"ScriptMemoryCap", &ScriptMemoryCap},
     };
     for (int i = 0; i < LayerCount; ++i)
         fields.push_back({"ShowLayer" + std::to_string(i), &ShowLayer[static_cast<size_t>(i)]});
@@ -144,6 +148,7 @@ void TFlarewaveSettings::LoadFromRegistry() {
     fromStore_ = true;
     ClampInterval("Interval", Interval);
     ClampInterval("IntervalGraphics", IntervalGraphics);
+    CheckComponentLimit();
 
     // Read-only, the legacy values come from the key just read and none is deleted.
     if (!readOnly_) {
@@ -161,6 +166,14 @@ void TFlarewaveSettings::ClampInterval(const char* name, int32_t& interval) {
          std::to_string(MinInterval) + " to " + std::to_string(MaxInterval) + "; " + std::to_string(kept) +
          " is used.");
     interval = kept;
+}
+
+// Below one module not even a component of nothing could be placed.
+void TFlarewaveSettings::CheckComponentLimit() {
+    if (MaxComponentModules >= 1) return;
+    Warn("Flarewave: registry value \"MaxComponentModules\" is " + std::to_string(MaxComponentModules) +
+         ", below 1; the default " + std::to_string(DefaultMaxComponentModules) + " is used.");
+    MaxComponentModules = DefaultMaxComponentModules;
 }
 
 // Values of older versions: each is converted once, only when its deletion succeeded, so a

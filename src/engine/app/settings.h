@@ -20,6 +20,7 @@ public:
     // The range of both intervals, in ms; a stored value outside it is brought into it on reading.
     static constexpr int32_t MinInterval = 1;
     static constexpr int32_t MaxInterval = 500;
+    static constexpr int32_t DefaultMaxComponentModules = 200000;
 
     // Tag for an object that keeps its defaults and never touches a store.
     struct NoRegistry {};
@@ -49,6 +50,9 @@ public:
     const std::vector<std::string>& Warnings() const { return warnings_; }
     // The store held the key and it was read.
     bool FromStore() const { return fromStore_; }
+    // The folder the store lives in (recovery copies and crash notes lie below it); empty for
+    // an object without a store, or the user's own registry on Windows.
+    std::string Folder() const { return store_ ? store_->Folder() : std::string(); }
 
     // Every stored field under its registry value name, in storage order (the layers last).
     using FieldRef = std::variant<int32_t*, int16_t*, bool*>;
@@ -81,6 +85,15 @@ public:
     bool ToolBar = false;
     bool StatusBar = true;
     bool SmallPortQuery = false;
+    // The most modules a desktop may hold with everything inside its components: a component
+    // that would take it past this is refused before any of it is built.
+    int32_t MaxComponentModules = DefaultMaxComponentModules;
+    // Seconds between two recovery copies of unsaved work; 0: none are written.
+    int32_t RecoveryInterval = 30;
+    // What one call of a Lua script may take: processor time in ms and memory of its state in MB
+    // (below 1 counts as 1). A script past either is stopped until it is run again.
+    int32_t ScriptTimeBudget = 2;
+    int32_t ScriptMemoryCap = 64;
     std::array<bool, LayerCount> ShowLayer{true, false, false, false, false,
                                            false, false, false, false, false};
 
@@ -88,6 +101,7 @@ private:
     void LoadOrWarn();
     void ConvertLegacyValues(RegistryKey& key);
     void ClampInterval(const char* name, int32_t& interval);
+    void CheckComponentLimit();
     void Warn(std::string message);
 
     std::optional<RegistryStore> store_;

@@ -178,6 +178,19 @@ void TDesktop::BringModuleToFront(TModule& module) {
     port_->ZOrderChanged();
 }
 
+void TDesktop::SetOrder(const std::vector<TModule*>& order) {
+    std::unordered_set<TModule*> listed(order.begin(), order.end());
+    std::vector<TModule*> next;
+    next.reserve(order_.size());
+    for (TModule* m : order)
+        if (modules_.count(m)) next.push_back(m);
+    for (TModule* m : order_)
+        if (!listed.count(m)) next.push_back(m);
+    if (next == order_) return;
+    order_ = std::move(next);
+    port_->ZOrderChanged();
+}
+
 void TDesktop::SendModuleToBack(TModule& module) {
     Erase(order_, &module);
     order_.insert(order_.begin(), &module);
@@ -392,7 +405,7 @@ void TDesktop::Process() {
     }
     const int outputs = m.OutputCount();
     if (outputs == 0) {
-        m.Ops().action(m.Rec(), f.input, 0, m.InputLinks().c_str(), "", f.values);
+        m.Act(f.input, 0, f.values);
         --m.PathCount;
         --depth_;
         return;
@@ -419,7 +432,7 @@ void TDesktop::Process() {
     } else {
         std::memcpy(std::assume_aligned<64>(copy), f.values, sizeof(ValueArray));
     }
-    if (!m.Ops().action(m.Rec(), f.input, k, m.InputLinks().c_str(), m.OutputLinks().c_str(), copy)) return;
+    if (!m.Act(f.input, k, copy)) return;
     TOutput& output = m.Output(k);
     // A module already on this delivery path closes a cycle of a stored desktop: stop there.
     TModule* target = output.TargetModule();
@@ -464,7 +477,7 @@ void TDesktop::EmitOutput(TModule& m, int n, int k, const FwValue* values) {
         ~Release() { --d.frames_[--d.depth_].module->PathCount; }
     } release{*this};
     std::memcpy(copy, values, sizeof(ValueArray));
-    if (!m.Ops().action(m.Rec(), n, k, m.InputLinks().c_str(), m.OutputLinks().c_str(), copy)) return;
+    if (!m.Act(n, k, copy)) return;
     TOutput& output = m.Output(k);
     if (showFlow_) ShowLevel(output, copy);
     TModule* target = output.TargetModule();

@@ -89,6 +89,8 @@ public:
     void BringSelectionToFront();
     void SendSelectionToBack();
     void BringModuleToFront(TModule& module);
+    // Puts Modules in this order (undo); modules it leaves out keep their places after it.
+    void SetOrder(const std::vector<TModule*>& order);
     void SendModuleToBack(TModule& module);
     TColor SelectionColor() const;
     void SetSelectionColor(TColor color);
@@ -119,6 +121,9 @@ public:
 
     TModule* ContextModule = nullptr;
     ITraceSink* Trace = nullptr;
+    // A module id the desktop readers leave out, with its links: the module a crash note named,
+    // when the user chose to open the show without it. Empty: none.
+    std::string SkipModuleId;
 
     // One processing pass: starts every source and carries its values down every link.
     void Process();

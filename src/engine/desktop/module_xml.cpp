@@ -190,24 +190,30 @@ std::string ModuleToXml(TModule& module, std::string* loss) {
     return xml;
 }
 
+std::string ModuleFileOf(const pugi::xml_node& element) {
+    pugi::xml_node file; // the last one counts, as for every child element
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element && std::string_view(child.name()) == "file") file = child;
+    return file ? Normalized(file) : std::string();
+}
+
 TModule& ReadModuleElement(const pugi::xml_node& element, TDesktop& desktop, bool visible, bool selected,
-                           TIdTranslation* translation, int dx, int dy) {
+                           TIdTranslation* translation, int dx, int dy, const std::string* exactSettings) {
     std::string id = Attribute(element, "id");
     int top = StrToIntDef(element.attribute("top").value(), 0);
     int left = StrToIntDef(element.attribute("left").value(), 0);
     int layer = StrToIntDef(NormalizeText(element.attribute("layer").value()), 0);
 
-    pugi::xml_node file, title, color, fadetime, settings;
+    pugi::xml_node title, color, fadetime, settings;
     for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element) continue;
         std::string_view name = child.name();
-        if (name == "file") file = child;
-        else if (name == "title") title = child;
+        if (name == "title") title = child;
         else if (name == "color") color = child;
         else if (name == "fadetime") fadetime = child;
         else if (name == "settings") settings = child;
     }
-    std::string fileName = file ? Normalized(file) : std::string();
+    std::string fileName = ModuleFileOf(element);
     std::string titleText = title ? Normalized(title) : std::string();
 
     // Ids stay unique on a desktop even when a hand-edited file repeats one.
@@ -231,7 +237,7 @@ TModule& ReadModuleElement(const pugi::xml_node& element, TDesktop& desktop, boo
         module.SetTitle(titleText);
         module.Arrange();
     }
-    module.OpenSettings(settings ? Normalized(settings) : std::string());
+    module.OpenSettings(exactSettings ? *exactSettings : settings ? Normalized(settings) : std::string());
     return module;
 }
 

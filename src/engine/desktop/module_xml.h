@@ -23,11 +23,15 @@ std::string ModuleToXml(TModule& module, std::string* loss = nullptr);
 // The output's <output> element, or empty when the output is not linked.
 std::string OutputToXml(const TOutput& output);
 
+// The file a module element names, as ReadModuleElement takes it.
+std::string ModuleFileOf(const pugi::xml_node& element);
 // Makes the module an element describes, at its stored place plus (dx, dy). With a translation
 // the module always gets a new id and the pair is recorded. Links are read later, by
-// ReadModuleLinks, once every module of the document exists.
+// ReadModuleLinks, once every module of the document exists. exactSettings, when given, are
+// opened instead of the element's (which a reader normalizes): undo gives settings back as
+// they were.
 TModule& ReadModuleElement(const pugi::xml_node& element, TDesktop& desktop, bool visible, bool selected,
-                           TIdTranslation* translation, int dx, int dy);
+                           TIdTranslation* translation, int dx, int dy, const std::string* exactSettings = nullptr);
 // Links the module's outputs as the element's <output> children say.
 void ReadModuleLinks(TModule& module, const pugi::xml_node& element, const TIdTranslation* translation);
 void ReadOutputElement(TOutput& output, const pugi::xml_node& element, const TIdTranslation* translation);

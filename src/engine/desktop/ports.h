@@ -37,6 +37,10 @@ public:
     virtual int TitleWidth(const std::string& title) { return static_cast<int>(title.size()) * 7; }
     // Frees the details window that serves the module, if any (which hides its settings).
     virtual void CloseDetails(TModule&) {}
+    // A fault of the module (or of a module inside it, for a component) was caught, and is
+    // marked on it now; the message is also on stderr. Called once per kind of fault, also from
+    // inside a processing pass: nothing here may stop the clock.
+    virtual void ModuleFaulted(TModule&, const std::string&) {}
 };
 
 // Messages and questions for the user: message boxes in the window, stderr in the tool.

@@ -32,6 +32,14 @@ bool Corrupt(const TDesktop& desktop, const char* what) {
 
 int NumberOrZero(const std::string& text) { return ReadDecimal<int>(text).value_or(0); }
 
+// The module the desktop is asked to leave out (SkipModuleId): its line's id field.
+bool Skipped(const TDesktop& desktop, const std::string& line) {
+    if (desktop.SkipModuleId.empty()) return false;
+    std::string rest = line;
+    for (int field = 0; field < 3; ++field) NextToken(rest, '|');
+    return NextToken(rest, '|') == desktop.SkipModuleId;
+}
+
 std::string LossWarning(const std::vector<std::string>& losses) {
     std::string text = "The desktop was saved, but its text form cannot keep these modules as they are:\r\n";
     for (const std::string& loss : losses) text += loss + "\r\n";
@@ -118,7 +126,8 @@ bool LoadFromText(TDesktop& desktop, const std::string& text) {
     std::vector<TModule*> read;
     for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
         if (i + 2 >= lines.size()) return Corrupt(desktop, "missing module specification!");
-        read.push_back(&ReadModuleLine(lines[i + 2], desktop, true, false, 0, 0));
+        read.push_back(Skipped(desktop, lines[i + 2]) ? nullptr
+                                                      : &ReadModuleLine(lines[i + 2], desktop, true, false, 0, 0));
     }
 
     size_t pos = read.size() + 2;
@@ -134,12 +143,13 @@ bool LoadFromText(TDesktop& desktop, const std::string& text) {
             std::string inputText = NextToken(rest, '|');
             std::optional<int> target = ReadDecimal<int>(targetText), input = ReadDecimal<int>(inputText);
             if (!target || !input) return Corrupt(desktop, "invalid module output link specification!");
+            if (!module) continue; // left out: so are its links
             if (module->OutputCount() < k)
                 return Corrupt(desktop, "the module contains specifications for more output links than exist in the module!");
             if (*target < 0 || static_cast<size_t>(*target) >= read.size()) continue;
-            TModule& to = *read[static_cast<size_t>(*target)];
+            TModule* to = read[static_cast<size_t>(*target)];
             // Taken as stored, without the cycle check; a second link into one input wins.
-            if (*input >= 1 && *input <= to.InputCount()) module->Output(static_cast<int>(k)).Connect(&to, *input);
+            if (to && *input >= 1 && *input <= to->InputCount()) module->Output(static_cast<int>(k)).Connect(to, *input);
         }
         ++pos;
     }

@@ -15,6 +15,7 @@
 #include "engine/desktop/module_xml.h"
 #include "engine/desktop/ports.h"
 #include "platform/atomic_file.h"
+#include "platform/files.h"
 
 namespace fw {
 namespace {
@@ -55,6 +56,29 @@ bool Parse(pugi::xml_document& document, const std::string& bytes, const char* s
     case pugi::status_out_of_memory: throw std::bad_alloc();
     default: throw Exception(syntaxError);
     }
+}
+
+// A component is read where no one asked for that file: its name must come with the message.
+void ParseComponent(pugi::xml_document& document, const std::string& path) {
+    std::string bytes = ReadFile(path); // names the path already
+    bool parsed = false;
+    try {
+        parsed = Parse(document, bytes, XmlFileLayoutError);
+    } catch (const Exception&) {
+    }
+    if (!parsed)
+        throw Exception("The component \"" + NameOf(path) + "\" is no desktop XML file. " + XmlFileLayoutError);
+}
+
+// The first "modules" element's "module" elements, in document order.
+std::vector<pugi::xml_node> ModuleElements(const pugi::xml_node& root) {
+    std::vector<pugi::xml_node> elements;
+    pugi::xml_node modules;
+    for (pugi::xml_node child = root.first_child(); child && !modules; child = child.next_sibling())
+        if (IsElement(child, "modules")) modules = child;
+    for (pugi::xml_node element = modules.first_child(); element; element = element.next_sibling())
+        if (IsElement(element, "module")) elements.push_back(element);
+    return elements;
 }
 
 void Load(TDesktop& desktop, const pugi::xml_document& document, const std::string& rootName, int dx, int dy,
@@ -101,20 +125,34 @@ void LoadFromXmlText(TDesktop& desktop, const std::string& text, const std::stri
     if (Parse(document, text, XmlContentLayoutError)) Load(desktop, document, rootName, dx, dy, false, true, true);
 }
 
+void LoadComponentFile(TDesktop& desktop, const std::string& path) {
+    THiddenView hidden(desktop);
+    pugi::xml_document document;
+    ParseComponent(document, path);
+    Load(desktop, document, DesktopXmlRoot, 0, 0, false, false, false);
+}
+
+std::vector<std::string> ComponentModuleFiles(const std::string& path) {
+    pugi::xml_document document;
+    ParseComponent(document, path);
+    std::vector<std::string> files;
+    pugi::xml_node root = document.document_element();
+    if (std::string_view(root.name()) == DesktopXmlRoot)
+        for (const pugi::xml_node& element : ModuleElements(root)) files.push_back(ModuleFileOf(element));
+    return files;
+}
+
 void ReadModulesXml(TDesktop& desktop, const pugi::xml_node& root, int dx, int dy, bool visible, bool selected,
                     bool translate) {
     // The version attribute is accepted whatever it says.
-    pugi::xml_node modules;
-    for (pugi::xml_node child = root.first_child(); child && !modules; child = child.next_sibling())
-        if (IsElement(child, "modules")) modules = child;
-    if (!modules) return;
-
     TIdTranslation translation;
     TIdTranslation* list = translate ? &translation : nullptr;
     std::vector<std::pair<pugi::xml_node, TModule*>> made;
-    for (pugi::xml_node element = modules.first_child(); element; element = element.next_sibling())
-        if (IsElement(element, "module"))
-            made.emplace_back(element, &ReadModuleElement(element, desktop, visible, selected, list, dx, dy));
+    for (const pugi::xml_node& element : ModuleElements(root)) {
+        // The module the desktop is asked to leave out; links to it find no module.
+        if (!desktop.SkipModuleId.empty() && desktop.SkipModuleId == element.attribute("id").value()) continue;
+        made.emplace_back(element, &ReadModuleElement(element, desktop, visible, selected, list, dx, dy));
+    }
 
     // Links only now, so an output may name a module further down. Each element's links go to
     // the module made from it, not to whichever module a repeated or foreign id would find.

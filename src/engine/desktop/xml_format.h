@@ -35,6 +35,14 @@ void LoadFromXmlFile(TDesktop& desktop, const std::string& path, const std::stri
 // Pasted text: new ids, links among the copies kept, shifted by (dx, dy), selected.
 void LoadFromXmlText(TDesktop& desktop, const std::string& text, const std::string& rootName, int dx, int dy);
 
+// A component file: read as LoadFromXmlFile reads a desktop XML file, but a file that holds no
+// XML document at all (junk, an empty file, a text desktop) is refused too, and the refusal
+// names the file.
+void LoadComponentFile(TDesktop& desktop, const std::string& path);
+// The file names of the modules a component file holds, in document order, without making any;
+// none for a document of another root. Refused as LoadComponentFile refuses.
+std::vector<std::string> ComponentModuleFiles(const std::string& path);
+
 // The two passes over the root element: every module first, then the links.
 void ReadModulesXml(TDesktop& desktop, const pugi::xml_node& root, int dx, int dy, bool visible, bool selected,
                     bool translate);

@@ -1,9 +1,14 @@
 #include "engine/kinds/component_module.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/app/errors.h"
+#include "engine/app/settings.h"
 #include "engine/desktop/desktop.h"
 #include "engine/desktop/xml_format.h"
 #include "engine/kinds/builtin_record.h"
@@ -15,10 +20,66 @@ namespace {
 struct TComponent {
     TModuleRecord Rec{};
     std::unique_ptr<TDesktop> Inner; // the component module's desktop; null for the pseudo modules
+    uint64_t Within = 0;             // the modules inside it, however deep
     std::string Name, InputNames, OutputNames;
 };
 
 TComponent& Of(TModuleRecord* rec) { return *reinterpret_cast<TComponent*>(rec); }
+
+Exception PlacedInsideItself(const std::string& fileName) {
+    return Exception("The component \"" + fileName + "\" cannot be placed inside itself.");
+}
+
+// The modules a desktop holds, those inside its components included.
+uint64_t ModulesWithin(const TDesktop& desktop) {
+    const bool ours = dynamic_cast<const TComponentModuleKind*>(desktop.Host().Kind(ekComponent)) != nullptr;
+    uint64_t count = 0;
+    for (TModule* m : desktop.Modules()) count += 1 + (ours && m->Kind() == ekComponent ? Of(m->Rec()).Within : 0);
+    return count;
+}
+
+// How many modules placing a component builds, itself and all inside it, counted from the files
+// before anything is built: each file is read once, and counting stops once past the cap.
+class TComponentCount {
+public:
+    TComponentCount(const TCatalog& catalog, uint64_t cap) : catalog_(catalog), cap_(cap) {}
+
+    // At most cap + 1.
+    uint64_t Count(const TExternal& entry) {
+        if (auto known = counted_.find(entry.FileName); known != counted_.end()) return known->second;
+        if (std::find(open_.begin(), open_.end(), entry.FileName) != open_.end())
+            throw PlacedInsideItself(entry.FileName);
+        open_.push_back(entry.FileName);
+        uint64_t total = 1;
+        for (const std::string& file : ComponentModuleFiles(entry.Path())) {
+            const TExternal* inner = catalog_.FindExternal(file);
+            total += inner && inner->Kind == ekComponent ? Count(*inner) : 1;
+            if (total > cap_) break;
+        }
+        open_.pop_back();
+        return counted_[entry.FileName] = std::min(total, cap_ + 1);
+    }
+
+private:
+    const TCatalog& catalog_;
+    const uint64_t cap_;
+    std::map<std::string, uint64_t> counted_;
+    std::vector<std::string> open_; // the files being counted, outermost first
+};
+
+// A component on a desktop of its own is counted whole before it is built; the ones inside it
+// are part of that count.
+void CheckModuleLimit(const TModule& module, const TExternal& entry) {
+    const TDesktop& desktop = module.Desktop();
+    if (desktop.InsideComponent()) return;
+    const auto limit = static_cast<uint64_t>(std::max(desktop.Host().Settings.MaxComponentModules, 1));
+    const uint64_t present = ModulesWithin(desktop);
+    const uint64_t room = present < limit ? limit - present : 0;
+    if (TComponentCount(desktop.Host().Catalog, room).Count(entry) > room)
+        throw Exception("The component \"" + entry.FileName +
+                        "\" cannot be placed: with the modules inside it the desktop would hold more than " +
+                        std::to_string(limit) + " modules (the setting \"MaxComponentModules\").");
+}
 
 std::string ChannelNames(int count) {
     std::string names;
@@ -78,10 +139,11 @@ uint8_t ComponentOutAction(TModuleRecord* rec, int32_t input, int32_t, const cha
 TModuleRecord* TComponentModuleKind::Create(TModule& module, const TExternal& entry, void* panel, TModuleOps& ops) {
     // A component that holds itself, however deep, would be read without end.
     for (TModule* outer = module.Desktop().OwnerModule(); outer; outer = outer->Desktop().OwnerModule())
-        if (outer->FileName() == entry.FileName)
-            throw Exception("The component \"" + entry.FileName + "\" cannot be placed inside itself.");
+        if (outer->FileName() == entry.FileName) throw PlacedInsideItself(entry.FileName);
+    CheckModuleLimit(module, entry);
     auto inner = std::make_unique<TDesktop>(module.Desktop().Host(), nullptr, &module);
-    LoadFromXmlFile(*inner, entry.Path(), DesktopXmlRoot); // raises the reader's message
+    LoadComponentFile(*inner, entry.Path()); // raises the reader's message
+    const uint64_t within = ModulesWithin(*inner);
     int inputs = 0, outputs = 0;
     if (TModule* in = FirstOfKind(*inner, ekComponentIn))
         for (int k = in->OutputCount(); k >= 1 && !inputs; --k)
@@ -91,7 +153,9 @@ TModuleRecord* TComponentModuleKind::Create(TModule& module, const TExternal& en
             if (out->Input(n).IsLinked()) outputs = n;
 
     TDesktop* data = inner.get();
-    return MakeRecord(panel, ops, entry.FileName, inputs, outputs, data, ComponentAction, std::move(inner));
+    TModuleRecord* rec = MakeRecord(panel, ops, entry.FileName, inputs, outputs, data, ComponentAction, std::move(inner));
+    Of(rec).Within = within;
+    return rec;
 }
 
 TModuleRecord* TComponentInKind::Create(TModule& module, const TExternal&, void* panel, TModuleOps& ops) {

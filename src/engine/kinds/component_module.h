@@ -12,8 +12,10 @@ inline constexpr int ComponentChannels = 32;
 
 class TComponentModuleKind final : public IModuleKind {
 public:
-    // Reads the component file into a desktop of its own; a file that cannot be read refuses
-    // the module with the reader's message.
+    // Reads the component file into a desktop of its own; a file that is no desktop XML refuses
+    // the module with the reader's message. On a desktop of its own, a component that would take
+    // the desktop past the settings' MaxComponentModules, counted from the files, is refused
+    // before any of it is built.
     TModuleRecord* Create(TModule& module, const TExternal& entry, void* panel, TModuleOps& ops) override;
 };
 

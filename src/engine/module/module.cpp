@@ -8,6 +8,7 @@
 #include "engine/app/settings.h"
 #include "engine/app/utils.h"
 #include "engine/desktop/desktop.h"
+#include "engine/module/watchdog.h"
 
 namespace fw {
 namespace {
@@ -47,7 +48,14 @@ TModuleRecord* TLibraryModuleKind::Create(TModule& module, const TExternal& entr
         if (!found) missing += std::string(missing.empty() ? "" : ", ") + name;
     if (!missing.empty())
         throw Exception("The module \"" + module.FileName() + "\" cannot be used: it does not export " + missing + ".");
-    return create(panel);
+    TCallScope scope(module, TModuleCall::Create);
+    try {
+        return create(panel);
+    } catch (const std::exception& e) {
+        throw Exception("The module \"" + module.FileName() + "\" cannot be used: its create failed: " + e.what());
+    } catch (...) {
+        throw Exception("The module \"" + module.FileName() + "\" cannot be used: its create failed.");
+    }
 }
 
 TModule::TModule(TDesktop& desktop, std::string id, std::string fileName)
@@ -73,8 +81,7 @@ void TModule::Build(const TExternal& entry) {
         CheckRecord();
     } catch (...) {
         // Nothing half-made stays behind: the record goes back to its module, the panel away.
-        if (rec_ && ops_.destroy) ops_.destroy(rec_);
-        rec_ = nullptr;
+        DestroyRecord();
         desktop_.Port().DestroyPanel(*this);
         throw;
     }
@@ -127,7 +134,12 @@ void TModule::BuildPins() {
 }
 
 TModule::~TModule() {
-    if (!built_) return; // Build has already taken back what it made
+    if (built_) TakeDown(); // else Build has already taken back what it made
+    // Last: until here the watchdog may still be naming this module.
+    ForgetModuleCalls(*this);
+}
+
+void TModule::TakeDown() {
     desktop_.Port().CloseDetails(*this);
     desktop_.Port().ModuleDestroying(*this);
     if (desktop_.HighlightedOutput() && &desktop_.HighlightedOutput()->Owner() == this) desktop_.Unhighlight();
@@ -135,9 +147,21 @@ TModule::~TModule() {
     inputs_.clear();
     for (auto& output : outputs_) output->Disconnect();
     outputs_.clear();
-    if (rec_ && ops_.destroy) ops_.destroy(rec_);
-    rec_ = nullptr;
+    DestroyRecord();
     desktop_.Port().DestroyPanel(*this);
+}
+
+void TModule::DestroyRecord() {
+    if (rec_ && ops_.destroy) {
+        // The module goes whatever its destroy does: a fault is only told on stderr.
+        TCallScope scope(*this, TModuleCall::Destroy);
+        try {
+            ops_.destroy(rec_);
+        } catch (...) {
+            ReportCaughtException(*this, TModuleCall::Destroy);
+        }
+    }
+    rec_ = nullptr;
 }
 
 void TModule::UpdateInputLinks() {
@@ -219,11 +243,12 @@ void TModule::Arrange() {
 namespace {
 
 // The text up to the first NUL within the reported length: a module that reports more than it
-// wrote would otherwise put the rest of the fresh buffer, zeros, into the desktop file.
-std::string SaveText(FwSaveFn save, TModuleRecord* rec) {
+// wrote would otherwise put the rest of the fresh buffer, zeros, into the desktop file. A save
+// that fails gives no text: the rest of the desktop is still saved.
+std::string SaveText(TModule& module, TModuleCall call, FwSaveFn save, TModuleRecord* rec) {
     if (!save) return std::string();
     std::string text(FW_BUFFER_SIZE, '\0');
-    int32_t length = save(rec, text.data(), FW_BUFFER_SIZE);
+    int32_t length = GuardedCall(module, call, int32_t{0}, [&] { return save(rec, text.data(), FW_BUFFER_SIZE); });
     auto reported = static_cast<size_t>(std::clamp<int32_t>(length, 0, FW_BUFFER_SIZE));
     text.resize(std::min(reported, text.find('\0')));
     return text;
@@ -231,14 +256,55 @@ std::string SaveText(FwSaveFn save, TModuleRecord* rec) {
 
 } // namespace
 
-std::string TModule::SaveSettings() const { return SaveText(ops_.save, rec_); }
+// The guarded calls change only the fault log, which is no part of what the module is.
+std::string TModule::SaveSettings() const {
+    return SaveText(const_cast<TModule&>(*this), TModuleCall::Save, ops_.save, rec_);
+}
 
-std::string TModule::SaveScene() const { return SaveText(ops_.savescene, rec_); }
+std::string TModule::SaveScene() const {
+    return SaveText(const_cast<TModule&>(*this), TModuleCall::SaveScene, ops_.savescene, rec_);
+}
 
-void TModule::OpenSettings(const std::string& settings) const { ops_.open(rec_, settings.c_str()); }
+void TModule::OpenSettings(const std::string& settings) const {
+    GuardedCall(const_cast<TModule&>(*this), TModuleCall::Open, [&] { ops_.open(rec_, settings.c_str()); });
+}
+
+void TModule::OpenScene(const char* data, int32_t fadeTimeMs) const {
+    if (!ops_.openscene) return;
+    GuardedCall(const_cast<TModule&>(*this), TModuleCall::OpenScene, [&] { ops_.openscene(rec_, data, fadeTimeMs, 0); });
+}
+
+void TModule::Show(void* window) const {
+    if (ops_.show) GuardedCall(const_cast<TModule&>(*this), TModuleCall::Show, [&] { ops_.show(rec_, window); });
+}
+
+void TModule::Hide() const {
+    if (ops_.hide) GuardedCall(const_cast<TModule&>(*this), TModuleCall::Hide, [&] { ops_.hide(rec_); });
+}
 
 void TModule::ForwardKey(uint32_t key, int32_t keyData) const {
-    if (ops_.keyboard) ops_.keyboard(rec_, key, keyData);
+    if (ops_.keyboard)
+        GuardedCall(const_cast<TModule&>(*this), TModuleCall::Keyboard, [&] { ops_.keyboard(rec_, key, keyData); });
+}
+
+std::string TModule::FaultHint() const {
+    std::string hint;
+    for (const TFault& fault : faults_.Faults()) {
+        if (!hint.empty()) hint += '\n';
+        hint += fault.Message;
+        if (fault.Count > 1) hint += " (" + std::to_string(fault.Count) + " times)";
+    }
+    if (faults_.Unlisted() > 0) hint += "\n" + std::to_string(faults_.Unlisted()) + " further faults of other kinds.";
+    return hint;
+}
+
+void TModule::RunAgain() {
+    faults_.Clear();
+    stopped_ = false;
+    if (kind_ == ekComponent && rec_)
+        if (auto* inner = static_cast<TDesktop*>(rec_->Data))
+            for (TModule* m : inner->Modules()) m->RunAgain();
+    Changed();
 }
 
 void TModule::Changed() const { desktop_.Port().ModuleChanged(const_cast<TModule&>(*this)); }

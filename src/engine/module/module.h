@@ -10,6 +10,7 @@
 
 #include "engine/app/catalog.h"
 #include "engine/module/color.h"
+#include "engine/module/fault_guard.h"
 #include "engine/module/pins.h"
 
 namespace fw {
@@ -109,14 +110,47 @@ public:
     const TModuleLayout& Layout() const { return layout_; }
     void Arrange();
 
+    // The module's operations as the host calls them: marked for the watchdog and guarded, so
+    // an exception ends only that call; it is reported on the module, and the call gives what a
+    // module that did nothing would give.
+    //
+    // One action with the module's own link texts; an exception counts as nothing sent.
+    uint8_t Act(int input, int output, FwValue* values) {
+        TCallScope scope(*this, TModuleCall::Action);
+        try {
+            return ops_.action(rec_, input, output, inputLinks_.c_str(), outputLinks_.c_str(), values);
+        } catch (...) {
+            ReportCaughtException(*this, TModuleCall::Action);
+            return 0;
+        }
+    }
     // The settings text from save, and scene data from savescene (empty without it); a module
     // that reports more than the buffer holds is cut to the buffer.
     std::string SaveSettings() const;
     std::string SaveScene() const;
     void OpenSettings(const std::string& settings) const;
-
+    // A scene recall, for a module that takes part in scenes.
+    void OpenScene(const char* data, int32_t fadeTimeMs) const;
+    // The details window's client area, and taking it back.
+    void Show(void* window) const;
+    void Hide() const;
     // Key presses for modules that export keyboard.
     void ForwardKey(uint32_t key, int32_t keyData) const;
+
+    // Faults caught at this module's calls; the panel is marked while there are any.
+    bool Faulted() const { return faults_.Any(); }
+    TFaultLog& Faults() { return faults_; }
+    const TFaultLog& Faults() const { return faults_; }
+    // The module's kind has stopped it (a script past its budget) until it is run again.
+    bool Stopped() const { return stopped_; }
+    void Stop() { stopped_ = true; }
+    // The text of the mark: every fault with how often it came.
+    std::string FaultHint() const;
+    // "Run Module Again": forgets the faults, of the modules inside a component too, so a
+    // stopped module runs again and the next fault is reported again.
+    void RunAgain();
+    // The panel shows a fault mark now, or no longer.
+    void FaultsChanged() const { Changed(); }
 
     // Deliveries of the running pass that have this module on their path (cycle guard).
     int PathCount = 0;
@@ -127,6 +161,8 @@ private:
     void CheckRecord() const;
     void BuildPins();
     void Changed() const;
+    void TakeDown();
+    void DestroyRecord();
 
     TDesktop& desktop_;
     std::string id_;
@@ -147,6 +183,8 @@ private:
     bool usedForScene_ = false;
     bool visible_ = false;
     bool built_ = false;
+    bool stopped_ = false;
+    TFaultLog faults_;
     TModuleLayout layout_;
 };
 

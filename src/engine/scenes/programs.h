@@ -41,6 +41,7 @@ public:
     TProgramManager& operator=(const TProgramManager&) = delete;
 
     TSceneManager& Scenes() { return scenes_; }
+    TDesktop& Desktop() const { return desktop_; }
     const TSceneManager& Scenes() const { return scenes_; }
     // For TTickService::SetProgramService (and SetSceneService(&Scenes())).
     IProgramService& Service() { return switcher_; }

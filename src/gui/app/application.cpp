@@ -22,8 +22,8 @@
 namespace {
 
 #ifndef _WIN32
-// A terminate or interrupt signal closes the main window the normal way, so the settings
-// are written as at any other exit.
+// A terminate or interrupt signal closes the main window without a question, after writing
+// the recovery copy of unsaved work; the settings are written as at any other exit.
 int signalPipe[2] = {-1, -1};
 
 void OnTerminate(int) {
@@ -41,13 +41,13 @@ void CatchTerminate() {
     sigaction(SIGINT, &action, nullptr);
 }
 
-void CloseOnTerminate(QWidget& window) {
+void CloseOnTerminate(TformFlarewave& window) {
     if (signalPipe[0] < 0) return;
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &window);
     QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
         char byte;
         [[maybe_unused]] ssize_t got = read(signalPipe[0], &byte, 1);
-        window.close();
+        window.Terminate();
     });
 }
 #endif
@@ -59,9 +59,9 @@ int RunFlarewave(int argc, char** argv) {
     CatchTerminate();
 #endif
     fw::TFlarewaveSettings settings; // written back when it goes out of scope, also on failure
-    // The X11 class of every window, by which instances find each other; titles keep the name.
+    // The X11 class of every window, by which instances find each other. No display name: Qt
+    // would add it to every window's caption.
     QCoreApplication::setApplicationName("TformFlarewave");
-    QGuiApplication::setApplicationDisplayName("Flarewave");
     QApplication application(argc, argv);
     QApplication::setWindowIcon(FlarewaveIcon());
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -84,6 +84,8 @@ int RunFlarewave(int argc, char** argv) {
     // The manager windows stay open with the main window; the program ends with the main window.
     QObject::connect(main.get(), &TformFlarewave::Closed, &application, &QCoreApplication::quit);
     main->StartUp(args);
+    // A terminate signal during a start-up question has closed the window already.
+    if (main->IsClosing()) return 0;
     main->show();
     int result = application.exec();
     main.reset();

@@ -5,7 +5,9 @@
 #include <QColorDialog>
 #include <QMenu>
 #include <QMessageBox>
+#include <QUndoStack>
 
+#include "engine/app/edits.h"
 #include "engine/app/session.h"
 #include "engine/app/settings.h"
 #include "engine/desktop/clipboard.h"
@@ -17,6 +19,14 @@
 
 void TformFlarewave::CreateEditMenu() {
     QMenu* edit = miEdit_ = AddTopMenu("miEdit", "&Edit");
+    miUndo_ = AddCommand(edit, "&Undo", "miUndo", [this] { miUndoClick(); }, QKeySequence(Qt::CTRL | Qt::Key_Z));
+    miRedo_ = AddCommand(edit, "&Redo", "miRedo", [this] { miRedoClick(); }, QKeySequence(Qt::CTRL | Qt::Key_Y));
+    miRedo_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    miUndo_->setEnabled(false);
+    miRedo_->setEnabled(false);
+    connect(undo_, &QUndoStack::canUndoChanged, miUndo_, &QAction::setEnabled);
+    connect(undo_, &QUndoStack::canRedoChanged, miRedo_, &QAction::setEnabled);
+    edit->addSeparator();
     AddCommand(edit, "Cu&t", "miCut", [this] { miCutClick(); }, QKeySequence(Qt::CTRL | Qt::Key_X));
     AddCommand(edit, "&Copy", "miCopy", [this] { miCopyClick(); }, QKeySequence(Qt::CTRL | Qt::Key_C));
     AddCommand(edit, "&Paste", "miPaste", [this] { miPasteClick(); }, QKeySequence(Qt::CTRL | Qt::Key_V));
@@ -24,8 +34,8 @@ void TformFlarewave::CreateEditMenu() {
                QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_V));
     AddCommand(edit, "&Delete", "miDelete", [this] { miDeleteClick(); }, QKeySequence(Qt::Key_Delete));
     edit->addSeparator();
-    AddCommand(edit, "Bring to &front", "miBringToFront", [this] { EngineDesktop().BringSelectionToFront(); });
-    AddCommand(edit, "Send to &back", "miSendToBack", [this] { EngineDesktop().SendSelectionToBack(); });
+    AddCommand(edit, "Bring to &front", "miBringToFront", [this] { BringToFront(); });
+    AddCommand(edit, "Send to &back", "miSendToBack", [this] { SendToBack(); });
     AddLayerMenu(edit, "menuItemSetLayer", editLayerItems_);
     for (QAction* item : editLayerItems_) item->setCheckable(false);
     edit->addSeparator();
@@ -49,7 +59,8 @@ void TformFlarewave::CreateContextMenu() {
     miContextExclude_->setObjectName("miContextExcludeModuleFromFadeTime");
     miContextExclude_->setCheckable(true);
     connect(miContextExclude_, &QAction::triggered, this, [this](bool checked) {
-        if (fw::TModule* m = EngineDesktop().ContextModule) m->ExcludeFromFadeTime = checked;
+        if (fw::TModule* m = EngineDesktop().ContextModule)
+            RecordEdit("Exclude From Fade Time", [m, checked] { m->ExcludeFromFadeTime = checked; });
     });
     miContextApplyToAll_ = pmContext_->addAction("Apply to &All Scenes in Current Program");
     miContextApplyToAll_->setObjectName("miContextApplytoAllScenesinCurrentProgram");
@@ -59,13 +70,17 @@ void TformFlarewave::CreateContextMenu() {
         });
     });
     AddCommand(pmContext_, "Set &Module Color", "miContextSetModuleColor", [this] { miContextSetModuleColorClick(); });
+    // Only on a module with a fault mark: forgets its faults, and a stopped module runs again.
+    AddCommand(pmContext_, "&Run Module Again", "miContextRunModuleAgain", [this] {
+        if (fw::TModule* m = EngineDesktop().ContextModule) m->RunAgain();
+    });
     pmContext_->addSeparator();
     AddCommand(pmContext_, "Cu&t", "miContextCut", [this] { miCutClick(); });
     AddCommand(pmContext_, "&Copy", "miContextCopy", [this] { miCopyClick(); });
     AddCommand(pmContext_, "&Delete", "miContextDelete", [this] { miDeleteClick(); });
     pmContext_->addSeparator();
-    AddCommand(pmContext_, "Bring to &front", "miContextBringToFront", [this] { EngineDesktop().BringSelectionToFront(); });
-    AddCommand(pmContext_, "Send to &back", "miContextSendToBack", [this] { EngineDesktop().SendSelectionToBack(); });
+    AddCommand(pmContext_, "Bring to &front", "miContextBringToFront", [this] { BringToFront(); });
+    AddCommand(pmContext_, "Send to &back", "miContextSendToBack", [this] { SendToBack(); });
     AddLayerMenu(pmContext_, "menuItemContextSetLayer", contextLayerItems_);
 }
 
@@ -75,13 +90,37 @@ bool TformFlarewave::Confirm(std::initializer_list<const char*> lines) {
     return QMessageBox::question(this, "Confirmation", text.join("\r\n")) == QMessageBox::Yes;
 }
 
+void TformFlarewave::miUndoClick() {
+    if (settings_.Lock) return;
+    desktop_->CancelGesture();
+    CommitDetailsSettings();
+    undo_->undo();
+}
+
+void TformFlarewave::miRedoClick() {
+    if (settings_.Lock) return;
+    desktop_->CancelGesture();
+    CommitDetailsSettings();
+    undo_->redo();
+}
+
+void TformFlarewave::BringToFront() {
+    if (!settings_.Lock) RecordEdit("Bring to Front", [this] { EngineDesktop().BringSelectionToFront(); });
+}
+
+void TformFlarewave::SendToBack() {
+    if (!settings_.Lock) RecordEdit("Send to Back", [this] { EngineDesktop().SendSelectionToBack(); });
+}
+
 void TformFlarewave::miCutClick() {
     if (settings_.Lock || EngineDesktop().Selection().empty()) return;
     if (!Confirm({"Although the modules and connections could be recovered ",
                   "using the clipboard, this may delete the scene data.", "All programs will also be saved.",
                   "Are you sure?"}))
         return;
-    fw::CutSelection(EngineDesktop(), *clipboard_, [this](fw::TModule& m) { DeleteModule(m); });
+    RecordEdit("Cut", [this] {
+        fw::CutSelection(EngineDesktop(), *clipboard_, [this](fw::TModule& m) { DeleteModule(m); });
+    });
 }
 
 void TformFlarewave::miCopyClick() {
@@ -100,6 +139,7 @@ void TformFlarewave::miPasteClick() {
     if (settings_.Lock) return;
     desktop_->DropPlaced(); // a group pasted before lands first
     EngineDesktop().SelectAll(false);
+    BeginPlacing("Paste");
     fw::PasteFromClipboard(EngineDesktop(), *clipboard_, 0, 0);
     DragPastedModules();
 }
@@ -109,20 +149,24 @@ void TformFlarewave::miPasteArrayClick() {
     desktop_->DropPlaced();
     int result = formPasteArray_->exec();
     if (result == TformPasteArray::Cancel) return;
+    BeginPlacing("Paste Array");
     fw::PasteArray(EngineDesktop(), *clipboard_, formPasteArray_->Count(), formPasteArray_->Distance(),
                    result == TformPasteArray::Horizontal ? fw::TPasteDirection::Horizontal
                                                         : fw::TPasteDirection::Vertical);
     DragPastedModules();
 }
 
-void TformFlarewave::DeleteModule(fw::TModule& module) { Document().DeleteModule(module); }
+void TformFlarewave::DeleteModule(fw::TModule& module) {
+    if (recording_) recording_->Removing(module);
+    Document().DeleteModule(module);
+}
 
 void TformFlarewave::miDeleteClick() {
     if (settings_.Lock || EngineDesktop().Selection().empty()) return;
     if (!Confirm({"This will permanently delete all selected modules.", "All programs will also be saved.",
                   "Are you sure?"}))
         return;
-    EngineDesktop().DeleteSelection([this](fw::TModule& m) { DeleteModule(m); });
+    RecordEdit("Delete", [this] { EngineDesktop().DeleteSelection([this](fw::TModule& m) { DeleteModule(m); }); });
 }
 
 void TformFlarewave::miSelectAllClick() {
@@ -130,7 +174,7 @@ void TformFlarewave::miSelectAllClick() {
 }
 
 void TformFlarewave::SetSelectionLayer(int layer) {
-    if (!settings_.Lock) EngineDesktop().SetSelectionLayer(layer);
+    if (!settings_.Lock) RecordEdit("Set Layer", [this, layer] { EngineDesktop().SetSelectionLayer(layer); });
 }
 
 void TformFlarewave::miContextSetModuleColorClick() {
@@ -141,7 +185,8 @@ void TformFlarewave::miContextSetModuleColorClick() {
     dialog.setCurrentColor(start == fw::clBtnFace ? face : QColor(fw::RedOf(start), fw::GreenOf(start), fw::BlueOf(start)));
     if (dialog.exec() != QDialog::Accepted) return;
     QColor chosen = dialog.selectedColor();
-    EngineDesktop().SetSelectionColor(fw::Rgb(chosen.red(), chosen.green(), chosen.blue()));
+    RecordEdit("Set Module Color",
+               [&] { EngineDesktop().SetSelectionColor(fw::Rgb(chosen.red(), chosen.green(), chosen.blue())); });
 }
 
 void TformFlarewave::OpenContextMenu(fw::TModule& module, const QPoint& globalPos) {
@@ -150,6 +195,7 @@ void TformFlarewave::OpenContextMenu(fw::TModule& module, const QPoint& globalPo
     miContextExclude_->setVisible(scenes);
     miContextApplyToAll_->setVisible(scenes);
     miContextExclude_->setChecked(module.ExcludeFromFadeTime);
+    pmContext_->findChild<QAction*>("miContextRunModuleAgain")->setVisible(module.Faulted());
     for (QAction* item : contextLayerItems_) item->setChecked(false);
     for (fw::TModule* selected : EngineDesktop().Selection())
         contextLayerItems_[static_cast<size_t>(selected->Layer())]->setChecked(true);

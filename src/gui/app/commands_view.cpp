@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QStyle>
 #include <QToolBar>
+#include <QWindow>
 
 #include "engine/app/settings.h"
 #include "engine/desktop/desktop.h"
@@ -125,9 +126,16 @@ void TformFlarewave::DisplayValuesClick(int scale) {
 void TformFlarewave::ApplyWindowSettings() {
     const bool onTop = settings_.AlwaysOnTop;
     if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) != onTop) {
-        const bool shown = isVisible();
-        setWindowFlag(Qt::WindowStaysOnTopHint, onTop); // hides the window
-        if (shown) show();
+        Qt::WindowFlags flags = windowFlags();
+        flags.setFlag(Qt::WindowStaysOnTopHint, onTop);
+        // On the native window as it is: a new one would leave the managers and details windows
+        // owned by a destroyed window, and under the main window.
+        if (QWindow* native = windowHandle()) {
+            overrideWindowFlags(flags);
+            native->setFlags(flags);
+        } else {
+            setWindowFlags(flags);
+        }
     }
     // The desktop asks ShowTooltips() for every hint: nothing else to update.
 }

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStyle>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -14,9 +15,12 @@
 #include <QMessageBox>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QUndoStack>
 
 #include "engine/app/commandline.h"
+#include "engine/app/edits.h"
 #include "engine/app/errors.h"
+#include "engine/app/recovery.h"
 #include "engine/app/session.h"
 #include "engine/desktop/clipboard.h"
 #include "engine/app/settings.h"
@@ -58,6 +62,8 @@ TformFlarewave::TformFlarewave(fw::TFlarewaveSettings& settings, const std::stri
     setObjectName("formFlarewave");
     setWindowTitle("Flarewave");
 
+    undo_ = new QUndoStack(this); // the Edit menu binds to it
+    undo_->setObjectName("undoStack");
     desktop_ = new TDesktopView(this);
     desktop_->SetHost(this);
     setCentralWidget(desktop_);
@@ -76,6 +82,7 @@ TformFlarewave::TformFlarewave(fw::TFlarewaveSettings& settings, const std::stri
     clipboard_ = std::make_unique<TClipboardPort>();
     Document().SaveCommand = [this] { return SaveCurrentDesktop(); };
     Document().FileChanged = [this] { UpdateCaption(); };
+    CreateHistory();
 
     session_->Catalog().Discover(progress);
     FillExtensionMenus();
@@ -99,6 +106,8 @@ TformFlarewave::TformFlarewave(fw::TFlarewaveSettings& settings, const std::stri
 }
 
 TformFlarewave::~TformFlarewave() {
+    delete undo_; // its last signals must not reach the document, which goes with the session
+    undo_ = nullptr;
     // The manager windows outlive the session as children of this window: let go first.
     if (formSceneManager_) formSceneManager_->Unbind();
     if (formProgramManager_) formProgramManager_->Unbind();
@@ -281,7 +290,11 @@ void TformFlarewave::PlaceWindows() {
     move(frame.topLeft());
     int left = std::min(frame.right() + gap, area.right() - managersWidth);
     formProgramManager_->move(left, frame.top());
-    formSceneManager_->move(left, frame.top() + formProgramManager_->frameGeometry().height() + gap);
+    // Before its first showing a window's frame is not known yet: allow for a title bar, so the
+    // scene manager's does not lie under the program manager.
+    QRect above = formProgramManager_->frameGeometry();
+    int titleBar = above.size() == formProgramManager_->size() ? style()->pixelMetric(QStyle::PM_TitleBarHeight) : 0;
+    formSceneManager_->move(left, frame.top() + above.height() + titleBar + gap);
 }
 
 void TformFlarewave::StartUp(const std::vector<std::string>& args) {
@@ -292,7 +305,9 @@ void TformFlarewave::StartUp(const std::vector<std::string>& args) {
     ApplyManagerWindow(miSceneManager_, formSceneManager_, settings_.SceneManager);
 
     fw::TCommandLine commandLine = fw::ParseCommandLine(args, session_->Catalog().ProgramFolder());
+    unattended_ = commandLine.Minimized;
     if (commandLine.Minimized || settings_.StartMinimized) setWindowState(windowState() | Qt::WindowMinimized);
+    if (OfferRecovery() || closing_) return;
     if (!commandLine.DesktopFile.empty() && fw::FileExists(commandLine.DesktopFile))
         RunCommand([&] { OpenDesktop(commandLine.DesktopFile); });
     else
@@ -313,16 +328,24 @@ void TformFlarewave::ShowException(const std::exception& error) {
     statusBar_->SetPanelText(0, QString(own ? own->ClassName() : "Exception") + ": " + Local(error.what()));
 }
 
+void TformFlarewave::ModuleFaulted(fw::TModule&, const std::string& message) {
+    if (!settings_.StatusBar) miStatusBarClick();
+    statusBar_->SetPanelText(0, Local(message));
+    // The process may not outlive the next fault of that module.
+    RecoveryPoint();
+}
+
 void TformFlarewave::miModuleClick(int external, bool fromPopup) {
     const fw::TExternal& entry = session_->Catalog().External(external);
     desktop_->DropPlaced();
     std::string id = EngineDesktop().NewModuleId();
     if (fromPopup) {
         QPoint at = desktop_->PopupPoint();
-        EngineDesktop().AddModule(at.y(), true, id, entry.FileName, at.x());
+        RecordEdit("Place", [&] { EngineDesktop().AddModule(at.y(), true, id, entry.FileName, at.x()); });
         return;
     }
     // From the main menu the module follows the mouse, hidden, until it is dropped.
+    BeginPlacing("Place");
     fw::TModule& module = EngineDesktop().AddModule(10, false, id, entry.FileName, 300);
     if (module.Kind() == fw::ekDLOP) activateWindow();
     desktop_->BeginModuleDrag(module, QPoint(0, 0));
@@ -356,11 +379,18 @@ void TformFlarewave::SettingsClicked(fw::TModule& module) {
     bool made = !window;
     if (made) {
         window = new TformDetails(this);
-        window->SetClosed([this](TformDetails* closed) { std::erase(settingsWindows_, closed); });
+        window->SetClosed([this](TformDetails* closed) {
+            CommitDetailsSettings();
+            ForgetServed(closed);
+            std::erase(settingsWindows_, closed);
+        });
         settingsWindows_.push_back(window);
     }
+    CommitDetailsSettings();
+    ForgetServed(window);
     window->Release();
     window->Serve(module);
+    servedSettings_.emplace_back(window, module.SaveSettings());
     if (module.Kind() == fw::ekDLOP) { // a DLOP shows a window of its own
         window->hide();
         return;
@@ -387,16 +417,20 @@ void TformFlarewave::CloseDetails(fw::TModule& module) {
     if (it == settingsWindows_.end()) return;
     TformDetails* window = *it;
     settingsWindows_.erase(it);
+    ForgetServed(window);
     delete window; // takes the view from the module
 }
 
 void TformFlarewave::CloseModuleWindows() {
+    CommitDetailsSettings();
+    servedSettings_.clear();
     std::vector<TformDetails*> windows;
     windows.swap(settingsWindows_);
     for (TformDetails* window : windows) delete window;
 }
 
 void TformFlarewave::RemovePlaced(const std::vector<fw::TModule*>& modules) {
+    placing_.reset(); // what was never placed is no step
     RunCommand([&] {
         for (fw::TModule* m : modules) DeleteModule(*m);
     });
@@ -431,7 +465,9 @@ void TformFlarewave::changeEvent(QEvent* event) {
 }
 
 void TformFlarewave::MinimizeToTray() {
-    if (!isMinimized()) return;
+    // A modal window blocks the tray icon's click too: the program minimises as any window
+    // does, and the window list brings it back with the dialog.
+    if (!isMinimized() || QApplication::activeModalWidget()) return;
     hide(); // takes the taskbar button with it
     AddTrayIcon();
 }
@@ -440,7 +476,7 @@ void TformFlarewave::AddTrayIcon() {
     if (!trayIcon_) {
         trayIcon_ = new QSystemTrayIcon(windowIcon().isNull() ? FlarewaveIcon() : windowIcon(), this);
         trayIcon_->setObjectName("trayIcon");
-        trayIcon_->setToolTip(QGuiApplication::applicationDisplayName().left(63));
+        trayIcon_->setToolTip(QString(ApplicationTitle).left(63));
         connect(trayIcon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
             if (reason == QSystemTrayIcon::Trigger) RestoreFromTray(); // the left button; the right does nothing
         });
@@ -458,12 +494,26 @@ void TformFlarewave::RestoreFromTray() {
     if (!TrayIconShown()) return;
     RemoveTrayIcon();
     showNormal();
+    // The window manager minimised the managers and details windows with the main window.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != this && window->isVisible() && window->isMinimized()) window->showNormal();
     raise();
     activateWindow();
     session_->Host().IsMinimized = false;
 }
 
 void TformFlarewave::closeEvent(QCloseEvent* event) {
+    if (closing_) return QMainWindow::closeEvent(event);
+    if (!terminating_) {
+        desktop_->CancelGesture();
+        if (!MayDiscardChanges()) return event->ignore();
+        // Written now, so a failure is told while the window is still there.
+        try {
+            settings_.SaveToRegistry();
+        } catch (const std::exception& error) {
+            QMessageBox::warning(this, "Error", "The settings could not be written.\r\n" + Local(error.what()));
+        }
+    }
     closing_ = true;
     // The clock stops for good; the desktop is emptied first, so every module's destroy runs
     // before its library's finish.
@@ -473,6 +523,7 @@ void TformFlarewave::closeEvent(QCloseEvent* event) {
     EngineDesktop().SuspendPaint();
     Document().CloseDesktop();
     session_->Catalog().UnloadLibraries();
+    if (!terminating_) RemoveRecoveryCopy(); // ended cleanly: nothing to offer back
     QMainWindow::closeEvent(event);
     emit Closed();
 }

@@ -35,6 +35,11 @@ class TClipboardPort;
 class TSceneQuestions;
 class QTimer;
 class QToolBar;
+class QUndoStack;
+namespace fw {
+class TDesktopEdit;
+class TRecoveryWriter;
+}
 class QSystemTrayIcon;
 
 class TformFlarewave : public QMainWindow,
@@ -62,13 +67,18 @@ public:
     void miModuleClick(int external, bool fromPopup);
     // The File commands, after their dialogs.
     void OpenDesktop(const std::string& file);
-    void SaveDesktop(const std::string& file);
+    // False when the save failed (the user was told why) or was cancelled.
+    bool SaveDesktop(const std::string& file);
     bool SaveCurrentDesktop();
     bool SaveDesktopAs();
     void OpenDesktopXml(const std::string& file);
     void SaveDesktopXml(const std::string& file);
     void UpdateCaption();
     // The Edit commands; they do nothing while the desktop is locked.
+    void miUndoClick();
+    void miRedoClick();
+    void BringToFront();
+    void SendToBack();
     void miCutClick();
     void miCopyClick();
     void miPasteClick();
@@ -102,6 +112,8 @@ public:
     void CloseDetails(fw::TModule& module) override;
     void RemovePlaced(const std::vector<fw::TModule*>& modules) override;
     bool AskTitle(const QString& current, QString& answer) override;
+    // A module fault: its message in the status bar, and a recovery copy at once.
+    void ModuleFaulted(fw::TModule& module, const std::string& message) override;
     // The open details windows, in the order they were made.
     const std::vector<TformDetails*>& SettingsWindows() const { return settingsWindows_; }
     // Frees every details window.
@@ -111,7 +123,31 @@ public:
     void ShowMessage(const std::string& caption, const std::string& text) override;
     bool PickDlop(const std::vector<std::string>& dlops, std::string& chosen) override;
     void NewDesktop();
+    void miNewClick();
     void miOpenClick();
+    // Before unsaved work is discarded: "Save changes to NAME?" with Save, Don't Save and
+    // Cancel. True when the work may go (saved, or not wanted); nothing is asked without changes.
+    bool MayDiscardChanges();
+
+    // Undo and redo of desktop edits.
+    QUndoStack* UndoStack() const { return undo_; }
+    // Runs an edit of the desktop as one undoable step named what (nested edits join the outer
+    // one); an error it raises is shown in the status bar.
+    void RecordEdit(const char* what, const std::function<void()>& edit) override;
+    // An edit whose modules follow the pointer before they land (placing, pasting): the step
+    // begins now and ends when they are dropped, or is dropped with them.
+    void BeginPlacing(const char* what);
+    void PlacedDropped() override;
+    // A details window's module may have new settings: they become an undoable step.
+    void CommitDetailsSettings();
+
+    // Recovery copies of unsaved work.
+    // Writes the recovery copy now (a module fault was caught, or the program is told to end).
+    void RecoveryPoint();
+    void RemoveRecoveryCopy();
+    // A terminate signal: the recovery copy is written and the window closes without a question.
+    void Terminate();
+    bool IsClosing() const { return closing_; }
 
     // The View toggles: each flips its setting and applies it.
     void miStatusBarClick();
@@ -193,6 +229,13 @@ private:
     void FillFileMenu(QMenu* mainMenu, QMenu* popupMenu, const fw::TFileMenu& items);
     void ReportCatalogOverflow();
     void ApplyManagerWindow(QAction* item, QWidget* window, bool shown);
+    void CreateHistory();
+    void PushEdit(std::unique_ptr<fw::TDesktopEdit> edit, const char* what);
+    void DesktopReplaced();
+    void CheckModified();
+    void ForgetServed(TformDetails* window);
+    // At start: offers the copies of runs that did not end cleanly; true when one was restored.
+    bool OfferRecovery();
 
     fw::TFlarewaveSettings& settings_;
     std::unique_ptr<fw::TSession> session_;
@@ -201,6 +244,19 @@ private:
     QString lastFolder_;
     QTimer* tLoad_ = nullptr;
     bool closing_ = false;
+    bool terminating_ = false;
+    bool unattended_ = false;
+
+    QUndoStack* undo_ = nullptr;
+    std::unique_ptr<fw::TDesktopEdit> recording_;
+    std::unique_ptr<fw::TDesktopEdit> placing_;
+    const char* placingWhat_ = "";
+    // The settings each details window's module had when it was last committed.
+    std::vector<std::pair<TformDetails*, std::string>> servedSettings_;
+    QTimer* modifiedTimer_ = nullptr;
+    bool shownModified_ = false;
+    std::unique_ptr<fw::TRecoveryWriter> recovery_;
+    QTimer* recoveryTimer_ = nullptr;
 
     TDesktopView* desktop_ = nullptr;
     TStatusPanels* statusBar_ = nullptr;
@@ -229,6 +285,8 @@ private:
     QAction* miVisualiseShades_ = nullptr;
     std::vector<QAction*> miDisplayValues_; // 512, 256, 128, 100
     QAction* miLock_ = nullptr;
+    QAction* miUndo_ = nullptr;
+    QAction* miRedo_ = nullptr;
     QAction* miProgramManager_ = nullptr;
     QAction* miSceneManager_ = nullptr;
     QAction* miPause_ = nullptr;

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QScreen>
 
+#include "gui/ui/appicon.h"
+
 namespace {
 
 const char* const CaptionTexts[] = {"Loading modules:", "Loading components:", "Loading LUA plugins:",
@@ -17,6 +19,7 @@ const char* const FileNames[] = {"labelModulesFile", "labelComponentsFile", "lab
 
 TformSplash::TformSplash(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
     setObjectName("formSplash");
+    setWindowTitle(ApplicationTitle); // for a task bar that lists it
     setFixedSize(400, 251);
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());

@@ -4,6 +4,7 @@
 #include <QPoint>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace fw {
@@ -30,4 +31,11 @@ public:
     virtual bool AskTitle(const QString& current, QString& answer) = 0;
     // Runs a command; an error it raises is shown in the status bar.
     virtual void RunCommand(const std::function<void()>& command) = 0;
+    // Runs a command that edits the desktop as one undoable step.
+    virtual void RecordEdit(const char* /*what*/, const std::function<void()>& edit) { RunCommand(edit); }
+    // Modules that followed the pointer (placed from the main menu, pasted) were dropped.
+    virtual void PlacedDropped() {}
+    // A fault of the module was caught and is marked on its panel (see IDesktopPort). Also
+    // called from inside a processing pass: nothing here may stop the clock.
+    virtual void ModuleFaulted(fw::TModule&, const std::string&) {}
 };

@@ -30,6 +30,26 @@ bool OverlapsStrictly(const QRect& band, const fw::TModule& m) {
            m.Left < band.right();
 }
 
+// A hint does not wrap plain text, and a message may be longer than the screen is wide: lines
+// are broken at blanks past this many characters.
+QString WrappedLines(const QString& text) {
+    constexpr int Longest = 90;
+    QString result;
+    int run = 0;
+    for (QChar c : text) {
+        if (c == '\n') {
+            run = 0;
+        } else if (c.isSpace() && run >= Longest) {
+            c = '\n';
+            run = 0;
+        } else {
+            ++run;
+        }
+        result += c;
+    }
+    return result;
+}
+
 } // namespace
 
 // The one widget of the desktop: paints links and panels and takes every press, move and
@@ -63,9 +83,14 @@ protected:
         QWidget::keyPressEvent(event); // ignored: on to the window and its shortcuts
     }
     bool event(QEvent* event) override {
+        // Qt tells every widget of a window that a modal window opened or closed over it.
+        if (event->type() == QEvent::WindowBlocked) view_.LetGoForModal();
+        if (event->type() == QEvent::WindowUnblocked) view_.TakeBackAfterModal();
         if (event->type() == QEvent::ToolTip) {
             auto* help = static_cast<QHelpEvent*>(event);
-            QString tip = view_.ToolTipAt(help->pos());
+            // A fault mark always tells what it marks, hints shown or not.
+            QString tip = view_.FaultTipAt(help->pos());
+            if (tip.isEmpty()) tip = view_.ToolTipAt(help->pos());
             if (tip.isEmpty())
                 QToolTip::hideText();
             else
@@ -150,6 +175,11 @@ void TDesktopView::ModuleChanged(fw::TModule& module) {
     Repaint(panel->Painted.united(now));
     panel->Painted = now;
     ScheduleLayout();
+}
+
+void TDesktopView::ModuleFaulted(fw::TModule& module, const std::string& message) {
+    ModuleChanged(module); // the mark
+    if (host_) host_->ModuleFaulted(module, message);
 }
 
 void TDesktopView::PinChanged(fw::TConnector&) {
@@ -407,6 +437,15 @@ QString TDesktopView::ToolTipAt(QPoint point) const {
     return QString();
 }
 
+QString TDesktopView::FaultTipAt(QPoint point) const {
+    TPanelPart part;
+    fw::TModule* module = ModuleAt(point, &part, nullptr);
+    // Pins, the scene marker and the settings button keep their own hints.
+    if (!module || !module->Faulted() || Dragging() || (part != TPanelPart::Body && part != TPanelPart::Title))
+        return QString();
+    return WrappedLines(QString::fromLocal8Bit(module->FaultHint().c_str()));
+}
+
 // ---- gestures
 
 void TDesktopView::Pressed(QPoint point, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
@@ -464,10 +503,12 @@ void TDesktopView::PressModule(fw::TModule& module, TPanelPart part, fw::TConnec
         return;
     case TPanelPart::Marker:
         // Works also while locked: choosing what a scene stores is no edit of the desktop.
-        if (module.IsSelected())
-            desktop_->SetSelectionUsedForScene(!module.IsUsedForScene());
-        else
-            module.SetUsedForScene(!module.IsUsedForScene());
+        host_->RecordEdit("Use for Scene", [&] {
+            if (module.IsSelected())
+                desktop_->SetSelectionUsedForScene(!module.IsUsedForScene());
+            else
+                module.SetUsedForScene(!module.IsUsedForScene());
+        });
         return;
     case TPanelPart::Title:
         if (left && !locked) gesture_ = Gesture::Title;
@@ -594,7 +635,7 @@ void TDesktopView::Released(QPoint point, Qt::MouseButton button) {
     case Gesture::Unlink:
         if (locked) return;
         desktop_->Unhighlight();
-        host_->RunCommand([pin] { pin->Disconnect(); });
+        host_->RecordEdit("Unlink", [pin] { pin->Disconnect(); });
         return;
     case Gesture::Popup:
         OpenPopup(point);
@@ -605,6 +646,21 @@ void TDesktopView::Released(QPoint point, Qt::MouseButton button) {
 }
 
 void TDesktopView::EscapePressed() { CancelGesture(); }
+
+void TDesktopView::LetGoForModal() {
+    // A grab of ours would keep the mouse and the keys from the question. A pasted group goes
+    // on following the pointer once it is answered (No keeps the paste); any other gesture ends.
+    if (gesture_ == Gesture::None) return;
+    if (gesture_ != Gesture::Place) return CancelGesture();
+    if (QWidget::mouseGrabber() == canvas_) canvas_->releaseMouse();
+    if (QWidget::keyboardGrabber() == canvas_) canvas_->releaseKeyboard();
+}
+
+void TDesktopView::TakeBackAfterModal() {
+    if (gesture_ != Gesture::Place) return;
+    canvas_->grabMouse();
+    canvas_->grabKeyboard();
+}
 
 std::vector<fw::TModule*> TDesktopView::CarriedModules() const {
     if (!gestureModule_) return {};
@@ -636,7 +692,7 @@ void TDesktopView::FinishLink(QPoint point) {
     TPanelPart part;
     fw::TConnector* target = nullptr;
     if (!ModuleAt(point, &part, &target) || part != TPanelPart::Pin || !dragged) return;
-    host_->RunCommand([&] { desktop_->LinkByDrag(*dragged, *target); });
+    host_->RecordEdit("Link", [&] { desktop_->LinkByDrag(*dragged, *target); });
 }
 
 void TDesktopView::RenameAfterClick(fw::TModule& module) {
@@ -645,7 +701,7 @@ void TDesktopView::RenameAfterClick(fw::TModule& module) {
     // The dialog let passes and requests run: the module may be gone by now.
     const std::vector<fw::TModule*>& modules = desktop_->Modules();
     if (std::find(modules.begin(), modules.end(), &module) == modules.end()) return;
-    host_->RunCommand([&] {
+    host_->RecordEdit("Rename", [&] {
         // Blanks at the ends would not survive the desktop file; "|" and "," are refused.
         std::string title = answer.trimmed().toLocal8Bit().toStdString();
         std::string problem = fw::TitleProblem(title);
@@ -691,12 +747,20 @@ void TDesktopView::DropModule(const QPoint& point) {
     if (!source || !desktop_) return;
     QPoint place = point - offset;
     QPoint delta = place - QPoint(source->Left, source->Top);
-    source->SetBounds(place.x(), place.y());
-    for (fw::TModule* m : desktop_->Selection())
-        if (m != source) m->SetBounds(m->Left + delta.x(), m->Top + delta.y());
+    auto move = [&] {
+        source->SetBounds(place.x(), place.y());
+        for (fw::TModule* m : desktop_->Selection())
+            if (m != source) m->SetBounds(m->Left + delta.x(), m->Top + delta.y());
+    };
     if (!source->IsVisible()) {
+        move();
         source->SetVisible(true);
         for (fw::TModule* m : desktop_->Selection()) m->SetVisible(true);
+        if (host_) host_->PlacedDropped();
+    } else if (host_) {
+        host_->RecordEdit("Move", move);
+    } else {
+        move();
     }
     Hover(point);
 }

@@ -80,6 +80,7 @@ public:
     void SetVisible(bool visible) override { setVisible(visible); }
     int TitleWidth(const std::string& title) override;
     void CloseDetails(fw::TModule& module) override;
+    void ModuleFaulted(fw::TModule& module, const std::string& message) override;
 
 private:
     friend class TDesktopCanvas;
@@ -90,6 +91,9 @@ private:
     void Moved(QPoint point);
     void Released(QPoint point, Qt::MouseButton button);
     void EscapePressed();
+    // A modal window opened over the desktop, or closed again.
+    void LetGoForModal();
+    void TakeBackAfterModal();
     // The screen shows the surface: whatever Qt asks to paint is copied from it.
     void CopyToScreen(QPainter& painter, const QPaintEvent& event);
     // Brings the surface up to date; false while nothing of the desktop is in view.
@@ -97,6 +101,8 @@ private:
     void Paint(QPainter& painter, const QRect& area);
     void PaintFrame(QPainter& painter) const;
     QString ToolTipAt(QPoint point) const;
+    // The faults of the module under the point, when a faulted module's face is there.
+    QString FaultTipAt(QPoint point) const;
 
     void PressModule(fw::TModule& module, TPanelPart part, fw::TConnector* pin, QPoint point,
                      Qt::MouseButton button, Qt::KeyboardModifiers modifiers);

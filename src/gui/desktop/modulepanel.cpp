@@ -179,4 +179,19 @@ void TModulePanel::Paint(QPainter& painter, const TPanelLook& look, bool shown) 
         painter.drawStaticText(o.x() + 2, o.y(), look.LayerNumber(module_.Layer()));
     }
     if (module_.HasSettings()) painter.drawPixmap(o.x() + layout.SettingsLeft, o.y() + 1, look.Settings);
+    if (module_.Faulted()) PaintFaultMark(painter, o);
+}
+
+void TModulePanel::PaintFaultMark(QPainter& painter, QPoint o) const {
+    // A red frame inside the bevel: a fault was caught here; the face's hint tells which.
+    const QColor red(220, 0, 0);
+    painter.setPen(QPen(red, 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(o.x() + 2, o.y() + 2, module_.Width - 4, module_.Height - 4));
+    // A stopped module is crossed out in its lower left corner as well.
+    if (module_.Stopped()) {
+        const int x = o.x() + 4, y = o.y() + module_.Height - 12;
+        painter.drawLine(x, y, x + 7, y + 7);
+        painter.drawLine(x, y + 7, x + 7, y);
+    }
 }

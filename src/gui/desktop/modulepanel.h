@@ -90,6 +90,7 @@ public:
 
 private:
     void PaintBevel(QPainter& painter, const TPanelLook& look, QPoint origin) const;
+    void PaintFaultMark(QPainter& painter, QPoint origin) const;
 
     fw::TModule& module_;
     std::string titleSource_;

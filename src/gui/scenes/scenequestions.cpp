@@ -4,6 +4,8 @@
 #include <QInputDialog>
 #include <QMessageBox>
 
+#include "gui/ui/appicon.h"
+
 namespace {
 
 QString Local(const std::string& text) { return QString::fromLocal8Bit(text); }
@@ -34,7 +36,6 @@ std::string TSceneQuestions::AskText(const std::string& caption, const std::stri
 }
 
 void TSceneQuestions::ShowMessage(const std::string& text) {
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), Local(text), QMessageBox::Ok,
-                    Parent());
+    QMessageBox box(QMessageBox::NoIcon, ApplicationTitle, Local(text), QMessageBox::Ok, Parent());
     box.exec();
 }

@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -22,6 +23,30 @@ TToolWindow::TToolWindow(QWidget* parent, const QString& name, const QString& ca
 void TToolWindow::closeEvent(QCloseEvent* event) {
     if (closeCommand_ && closeCommand_()) event->ignore();
     else QWidget::closeEvent(event);
+}
+
+void TToolWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // A window manager learns whose window this is when it is mapped: mapped before its owner,
+    // it belongs to nobody there, and the owner, kept on top too, covers it.
+    QWidget* owner = parentWidget();
+    if (!owner || owner->isVisible() || shownBeforeOwner_) return;
+    shownBeforeOwner_ = true;
+    owner->installEventFilter(this);
+}
+
+bool TToolWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (shownBeforeOwner_ && watched == parentWidget() && event->type() == QEvent::Show) {
+        shownBeforeOwner_ = false;
+        watched->removeEventFilter(this);
+        // Mapped again once the owner is: after its own map request, so the manager knows it.
+        QTimer::singleShot(0, this, [this] {
+            if (!isVisible()) return;
+            hide();
+            show();
+        });
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TToolWindow::Run(const std::function<void()>& command) {

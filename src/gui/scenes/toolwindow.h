@@ -25,6 +25,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void Run(const std::function<void()>& command);
     // A text button of the toolbar that runs its command through Run.
     QToolButton* AddToolButton(QToolBar* toolBar, const char* name, const char* caption,
@@ -36,5 +38,6 @@ protected:
 
 private:
     std::function<bool()> closeCommand_;
+    bool shownBeforeOwner_ = false;
     TCommandRunner runner_;
 };

@@ -1,12 +1,16 @@
 #include "gui/ui/formdetails.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "engine/module/module.h"
 
@@ -69,8 +73,23 @@ void* TformDetails::ClientHandle() { return reinterpret_cast<void*>(clientArea_-
 
 void TformDetails::Serve(fw::TModule& module) {
     module_ = &module;
+    setWindowTitle("Details - " + QString::fromLocal8Bit(module.GetTitle().c_str()));
     if (module.Ops().show) module.Ops().show(module.Rec(), ClientHandle());
     FitToView();
+    KeepOnScreen(); // a window reused for a larger view grows to the right and down
+}
+
+void TformDetails::KeepOnScreen() {
+    if (!isVisible()) return; // placed when it is shown
+    QRect frame = frameGeometry();
+    QScreen* screen = QGuiApplication::screenAt(frame.center());
+    if (!screen) screen = this->screen();
+    if (!screen) return;
+    QRect area = screen->availableGeometry();
+    // The top left corner wins where the window is larger than the screen: its title bar stays in reach.
+    QPoint at(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() + 1 - frame.width())),
+              std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height())));
+    if (at != frame.topLeft()) move(at);
 }
 
 void TformDetails::FitToView() {
@@ -91,6 +110,7 @@ void TformDetails::ShowPinPicture() { speedButtonPin_->setIcon(PinPicture(pinned
 void TformDetails::showEvent(QShowEvent* event) {
     ShowPinPicture();
     QWidget::showEvent(event);
+    KeepOnScreen();
 }
 
 void TformDetails::closeEvent(QCloseEvent* event) {

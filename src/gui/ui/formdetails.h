@@ -22,7 +22,8 @@ public:
     bool Pinned() const { return pinned_; }
     // The module's view goes away (hide) and the window serves nobody for now.
     void Release();
-    // Gives the window to the module and calls its show with the client area's handle.
+    // Gives the window to the module, names it in the caption and calls the module's show with
+    // the client area's handle; the window, sized to the view, stays on the screen.
     void Serve(fw::TModule& module);
     // The native handle of the client area, made on first use.
     void* ClientHandle();
@@ -39,6 +40,8 @@ protected:
 private:
     void ShowPinPicture();
     void FitToView();
+    // Moves the window, when shown, so that its frame lies on the screen it is on.
+    void KeepOnScreen();
 
     QToolButton* speedButtonPin_;
     QWidget* clientArea_;
