@@ -62,81 +62,79 @@ def attach(s, process, file, pattern):
     return fw
 
 
+# The commands that discard the show, each as the user gives it, and what it leaves once done:
+# whether the program still runs and the title it shows then.
+COMMANDS = {
+    "new": (lambda fw: (x.focus(fw.window), x.key("ctrl+n")), True, r"^Flarewave$"),
+    "open": (lambda fw: (x.focus(fw.window), x.key("ctrl+o")), True, r"^Flarewave - other\.fwd$"),
+    "exit": (lambda fw: x.menu_command(fw.window, "alt+f", "x"), False, None),
+    "close": (lambda fw: x.run("wmctrl", "-i", "-c", hex(fw.window)), False, None),
+}
+ANSWERS = {"cancel": "Escape", "save": "Return", "dont_save": "alt+n"}
+
+
+def ask(s, command):
+    # Each answer on a show of its own: Cancel leaves everything, Save writes the change first,
+    # Don't Save goes on without writing; a show without changes asks nothing.
+    give, runs_on, title = COMMANDS[command]
+    if command == "close":
+        s.own(x.start_window_manager())
+    other = os.path.join(s.folder, "other.fwd")
+    for answer, keys in ANSWERS.items():
+        desktop = d.demo_desktop()
+        fw = s.start(desktop, name="show-" + answer)
+        shutil.copy(fw.file, other)
+        stored = read(fw.file)
+        place = moved(s, fw, desktop)
+        give(fw)
+        question(keys)
+        if answer == "cancel":
+            time.sleep(0.5)
+            expect(fw.alive(), "Cancel ended the program")
+            expect(not x.visible_windows("^Open$"), "the open dialog came after Cancel")
+            wait_title(fw, r"\.fwd\*$", "the title after Cancel")
+            expect(read(fw.file) == stored, "Cancel wrote the desktop")
+            fw.stop()
+            continue
+        if command == "open":
+            dialog = x.wait_window("^Open$")
+            time.sleep(0.3)
+            x.focus(dialog)
+            x.type_text(other)
+            x.key("Return")
+        if runs_on:
+            wait_title(fw, title, "the title once the show was replaced")
+        else:
+            x.wait_until("the program to end", lambda: not fw.alive())
+        if answer == "save":
+            saved = DesktopFile.parse(read(fw.file).decode())
+            expect(d.positions(saved)["1002"] == place, f"Save kept the Invert at {d.positions(saved)['1002']}")
+        else:
+            expect(read(fw.file) == stored, "Don't Save wrote the desktop")
+        if runs_on and answer == "save":
+            give(fw)  # nothing changed since: no question
+            if command == "open":
+                dialog = x.wait_window("^Open$")
+                x.focus(dialog)
+                x.key("Escape")
+            no_question()
+        fw.stop()
+
+
 def ask_new(s):
-    desktop = d.demo_desktop()
-    fw = s.start(desktop)
-    stored = read(fw.file)
-    place = moved(s, fw, desktop)
-    x.focus(fw.window)
-    x.key("ctrl+n")
-    question("Escape")  # Cancel: everything stays
-    wait_title(fw, r"show\.fwd\*$", "the title after Cancel")
-    expect(read(fw.file) == stored, "Cancel wrote the desktop")
-    x.focus(fw.window)
-    x.key("ctrl+n")
-    question("Return")  # Save, then the new desktop
-    wait_title(fw, r"^Flarewave$", "the new desktop's title")
-    saved = DesktopFile.parse(read(fw.file).decode())
-    expect(d.positions(saved)["1002"] == place, f"Save kept the Invert at {d.positions(saved)['1002']}, not {place}")
-    x.focus(fw.window)
-    x.key("ctrl+n")  # nothing changed: no question
-    no_question()
+    ask(s, "new")
 
 
 def ask_open(s):
-    desktop = d.demo_desktop()
-    fw = s.start(desktop)
-    other = os.path.join(s.folder, "other.fwd")
-    shutil.copy(fw.file, other)
-    stored = read(fw.file)
-    moved(s, fw, desktop)
-    x.focus(fw.window)
-    x.key("ctrl+o")
-    question("Escape")
-    time.sleep(0.5)
-    expect(not x.visible_windows("^Open$"), "the open dialog came after Cancel")
-    x.focus(fw.window)
-    x.key("ctrl+o")
-    question("alt+n")  # Don't Save
-    dialog = x.wait_window("^Open$")
-    time.sleep(0.3)
-    x.focus(dialog)
-    x.type_text(other)
-    x.key("Return")
-    wait_title(fw, r"^Flarewave - other\.fwd$", "the other desktop's title")
-    expect(read(fw.file) == stored, "Don't Save wrote the desktop")
+    ask(s, "open")
 
 
 def ask_exit(s):
-    desktop = d.demo_desktop()
-    fw = s.start(desktop)
-    place = moved(s, fw, desktop)
-    x.menu_command(fw.window, "alt+f", "x")  # File > Exit
-    question("Escape")
-    time.sleep(0.5)
-    expect(fw.alive(), "Cancel ended the program")
-    x.menu_command(fw.window, "alt+f", "x")
-    question("Return")
-    x.wait_until("the program to end", lambda: not fw.alive())
-    saved = DesktopFile.parse(read(fw.file).decode())
-    expect(d.positions(saved)["1002"] == place, "Save at Exit did not keep the move")
+    ask(s, "exit")
 
 
 def ask_close(s):
-    # The window's close button, as a window manager sends it.
-    s.own(x.start_window_manager())
-    desktop = d.demo_desktop()
-    fw = s.start(desktop)
-    stored = read(fw.file)
-    moved(s, fw, desktop)
-    x.run("wmctrl", "-i", "-c", hex(fw.window))
-    question("Escape")
-    time.sleep(0.5)
-    expect(fw.alive(), "Cancel let the window close")
-    x.run("wmctrl", "-i", "-c", hex(fw.window))
-    question("alt+n")
-    x.wait_until("the program to end", lambda: not fw.alive())
-    expect(read(fw.file) == stored, "Don't Save wrote the desktop")
+    ask(s, "close")
 
 
 def recover_after_kill(s):
