@@ -75,12 +75,23 @@ public:
         sigaddset(&signals_, SIGINT);
         sigaddset(&signals_, SIGTERM);
         pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
-        std::thread([this] { Take(); }).detach();
+        taker_ = std::thread([this] { Take(); });
 #else
         std::signal(SIGINT, [](int) { interrupted = true; });
         std::signal(SIGTERM, [](int) { interrupted = true; });
 #endif
     }
+    ~TInterrupts() {
+        Finished();
+#ifndef _WIN32
+        // The taker waits for a signal: one of its own ends it.
+        pthread_kill(taker_.native_handle(), SIGTERM);
+        taker_.join();
+#endif
+    }
+    TInterrupts(const TInterrupts&) = delete;
+    TInterrupts& operator=(const TInterrupts&) = delete;
+
     // The run has ended: an interrupt from now on is left to the ending.
     void Finished() {
         std::lock_guard lock(mutex_);
@@ -96,6 +107,7 @@ private:
         }
         interrupted = true;
         std::unique_lock lock(mutex_);
+        if (finished_) return;
         if (changed_.wait_for(lock, Grace, [this] { return finished_; })) return;
         std::string call = fw::DescribeCurrentCall();
         std::fprintf(stderr, "flarewave-cli: interrupted, but %s has not returned; ending without it.\n",
@@ -104,6 +116,7 @@ private:
         std::_Exit(128 + signal);
     }
     sigset_t signals_{};
+    std::thread taker_;
 #endif
     std::mutex mutex_;
     std::condition_variable changed_;

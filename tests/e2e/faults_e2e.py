@@ -146,7 +146,41 @@ def faults_marked(s):
     expect(fw.alive(), "the program ended")
 
 
-CASES = {"faults_marked": faults_marked}
+def crash_note(s):
+    # A module that crashes the program: the next start names it and opens the show without it.
+    program_folder(s)
+    M = x.Module
+    desktop = x.DesktopFile([
+        M("in_testsource.dll", 20, 20, "1", color=x.MARKER, settings="level=200"),
+        M("in_testfault.dll", 220, 20, "4", settings="crash=1;after=20"),
+    ], outputs=[3, 1])
+    config = x.settings_store(os.path.join(s.folder, "config-show"))
+    file = os.path.join(s.folder, "show.fwd")
+    with open(file, "w", newline="") as f:
+        f.write(desktop.text())
+    crashed = s.launch([file], "show", config)
+    x.wait_until("the crash", lambda: crashed.poll() is not None, 30)
+    expect(os.path.exists(os.path.join(config, "crash-note")), "no crash note was written")
+    again = s.launch([file], "again", config)
+    box = x.wait_window("^Confirmation", 30)
+    s.shot("crash-question")
+    left, top, width, height = x.geometry(box)
+    told = x.read_text(x.screenshot(), (left, top, left + width, top + height), lines=True).replace("\n", " ")
+    expect("in_testfault.dll" in told and "action" in told, f"the question reads {told!r}")
+    x.focus(box)
+    x.key("Return")  # Yes: without that module
+    window = x.wait_window(r"^Flarewave - show\.fwd", 30)
+    time.sleep(1.0)
+    expect(again.poll() is None, "the program crashed again")
+    fw = object.__new__(x.Flarewave)
+    fw.process, fw.file, fw.window, fw.origin = again, file, window, None
+    fw.find_desktop(desktop.modules[0])
+    ids = [m.id for m in fw.save().modules]
+    expect(ids == ["1"], f"the show opened with the modules {ids}")
+    expect(not os.path.exists(os.path.join(config, "crash-note")), "the note stayed for the next start")
+
+
+CASES = {"faults_marked": faults_marked, "crash_note": crash_note}
 
 if __name__ == "__main__":
     sys.exit(e2e_cases.main(__doc__, CASES))

@@ -72,7 +72,7 @@ void TSceneManager::RecallScene(bool keepFade) {
         }
         m->SetUsedForScene(true);
         const char* data = found->second < scene.SceneData.size() ? scene.SceneData[found->second].c_str() : "";
-        m->Ops().openscene(m->Rec(), data, m->ExcludeFromFadeTime ? 0 : recallFade_, 0);
+        m->OpenScene(data, m->ExcludeFromFadeTime ? 0 : recallFade_);
     }
     Changed();
 }

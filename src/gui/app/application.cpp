@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/app/settings.h"
+#include "engine/module/watchdog.h"
 #include "gui/app/formflarewave.h"
 #include "gui/app/splash.h"
 #include "gui/ui/appicon.h"
@@ -59,6 +60,9 @@ int RunFlarewave(int argc, char** argv) {
     CatchTerminate();
 #endif
     fw::TFlarewaveSettings settings; // written back when it goes out of scope, also on failure
+    // Module code that crashes or does not return is named; the next start reads the note.
+    fw::InstallCrashHandler(settings.Folder());
+    fw::TWatchdog watchdog;
     // The X11 class of every window, by which instances find each other. No display name: Qt
     // would add it to every window's caption.
     QCoreApplication::setApplicationName("TformFlarewave");

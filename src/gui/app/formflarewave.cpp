@@ -1,5 +1,7 @@
 #include "gui/app/formflarewave.h"
 
+#include <filesystem>
+
 #include <QCloseEvent>
 #include <QApplication>
 #include <QGuiApplication>
@@ -28,6 +30,8 @@
 #include "engine/desktop/desktop.h"
 #include "engine/module/module.h"
 #include "gui/app/companions.h"
+#include "gui/app/crashnote.h"
+#include "engine/module/watchdog.h"
 #include "gui/app/formtrace.h"
 #include "gui/app/keys.h"
 #include "gui/app/statuspanels.h"
@@ -47,6 +51,11 @@
 namespace {
 
 QString Local(const std::string& text) { return QString::fromLocal8Bit(text.c_str()); }
+
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return !a.empty() && std::filesystem::equivalent(a, b, ec);
+}
 
 // Runs a toggle twice so the check mark and the view follow the loaded setting.
 void ApplyLoadedSetting(const std::function<void()>& toggle) {
@@ -81,7 +90,10 @@ TformFlarewave::TformFlarewave(fw::TFlarewaveSettings& settings, const std::stri
     desktop_->SetDesktop(&session_->Desktop());
     clipboard_ = std::make_unique<TClipboardPort>();
     Document().SaveCommand = [this] { return SaveCurrentDesktop(); };
-    Document().FileChanged = [this] { UpdateCaption(); };
+    Document().FileChanged = [this] {
+        fw::SetCrashNoteShow(Document().CurrentFile());
+        UpdateCaption();
+    };
     CreateHistory();
 
     session_->Catalog().Discover(progress);
@@ -308,10 +320,17 @@ void TformFlarewave::StartUp(const std::vector<std::string>& args) {
     unattended_ = commandLine.Minimized;
     if (commandLine.Minimized || settings_.StartMinimized) setWindowState(windowState() | Qt::WindowMinimized);
     if (OfferRecovery() || closing_) return;
-    if (!commandLine.DesktopFile.empty() && fw::FileExists(commandLine.DesktopFile))
+    bool named = !commandLine.DesktopFile.empty() && fw::FileExists(commandLine.DesktopFile);
+    // After a crash in a module's call: the show may open without that module.
+    if (std::optional<fw::TCrashNote> note = fw::TakeCrashNote(settings_.Folder()))
+        if (!unattended_ && named && SameFile(note->Show, commandLine.DesktopFile) && OfferCrashNote(this, *note))
+            EngineDesktop().SkipModuleId = note->ModuleId;
+    if (closing_) return;
+    if (named)
         RunCommand([&] { OpenDesktop(commandLine.DesktopFile); });
     else
         NewDesktop();
+    EngineDesktop().SkipModuleId.clear();
 }
 
 void TformFlarewave::RunCommand(const std::function<void()>& command) {

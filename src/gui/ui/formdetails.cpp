@@ -66,7 +66,7 @@ TformDetails::~TformDetails() { Release(); }
 void TformDetails::Release() {
     fw::TModule* module = module_;
     module_ = nullptr;
-    if (module && module->Ops().hide) module->Ops().hide(module->Rec());
+    if (module) module->Hide();
 }
 
 void* TformDetails::ClientHandle() { return reinterpret_cast<void*>(clientArea_->winId()); }
@@ -74,7 +74,7 @@ void* TformDetails::ClientHandle() { return reinterpret_cast<void*>(clientArea_-
 void TformDetails::Serve(fw::TModule& module) {
     module_ = &module;
     setWindowTitle("Details - " + QString::fromLocal8Bit(module.GetTitle().c_str()));
-    if (module.Ops().show) module.Ops().show(module.Rec(), ClientHandle());
+    module.Show(ClientHandle());
     FitToView();
     KeepOnScreen(); // a window reused for a larger view grows to the right and down
 }
