@@ -180,7 +180,27 @@ def crash_note(s):
     expect(not os.path.exists(os.path.join(config, "crash-note")), "the note stayed for the next start")
 
 
-CASES = {"faults_marked": faults_marked, "crash_note": crash_note}
+def junk_component(s):
+    # A component file that is no desktop XML, placed from the Components menu, is refused with a
+    # message naming it; the desktop stays as it was and the window answers.
+    folder = program_folder(s)
+    os.makedirs(os.path.join(folder, "component"))
+    with open(os.path.join(folder, "component", "junk.fwc"), "w") as f:
+        f.write("Flarewave|1.0\r\n0\r\n\r\n")  # a text desktop renamed
+    desktop = x.DesktopFile([x.Module("in_testsource.dll", 20, 20, "1", color=x.MARKER)], outputs=[3])
+    fw = s.start(desktop)
+    x.menu_command(fw.window, "alt+c", "Return")
+    x.wait_until("the menu to close", lambda: x.program_windows() == [fw.window])
+    x.wait_until("the refusal in the status bar",
+                 lambda: "junk.fwc" in x.status_panels(x.screenshot(), fw.window, [0])[0])
+    s.shot("junk-component")
+    x.move(*fw.at(300, 300))
+    x.click(*fw.at(300, 300))  # where a placed module would land
+    ids = [m.id for m in fw.save().modules]
+    expect(ids == ["1"], f"the desktop holds {ids} after the refusal")
+
+
+CASES = {"faults_marked": faults_marked, "crash_note": crash_note, "junk_component": junk_component}
 
 if __name__ == "__main__":
     sys.exit(e2e_cases.main(__doc__, CASES))
