@@ -17,6 +17,7 @@
 
 #ifndef _WIN32
 #include <csignal>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -324,20 +325,35 @@ TEST_F(DocumentTest, AKillAtAnyMomentOfASaveLeavesTheOldShowOrTheNewOneNeverAMix
     EXPECT_EQ(Desktop().Modules().size(), 1501u);
 }
 
-// A save that cannot be written (a read-only folder) leaves the old files whole and the show
-// still marked as not saved.
+// A save that cannot be written (the disk full: a file size limit stands in for it) leaves the
+// old files whole, no temporaries, and the show still marked as not saved.
 TEST_F(DocumentTest, AFailedSaveLeavesTheOldFilesAndTheShowUnsaved) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
     Add("p_testpass.dll", "");
     Document().SaveDesktop(folder / "a.fwd");
-    const std::string old = ReadText(folder / "a.fwd");
-    Add("p_testpass.dll", "");
+    const std::string old = ReadText(folder / "a.fwd"), oldProgram = ReadText(folder / "a.000");
+    for (int i = 0; i < 300; ++i) Add("p_testpass.dll", "a setting long enough to fill the file quickly");
     Document().Scenes().Add();
-    std::filesystem::permissions(folder.Path(), std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
-    EXPECT_THROW(Document().SaveDesktop(folder / "a.fwd"), std::exception);
-    std::filesystem::permissions(folder.Path(), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    pid_t child = ::fork();
+    if (child == 0) {
+        rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::signal(SIGXFSZ, SIG_IGN); // the write fails with EFBIG instead
+        int result = 0;
+        try {
+            Document().SaveDesktop(folder / "a.fwd");
+            result = 1; // reported as saved
+        } catch (const std::exception&) {
+            if (!Document().Modified()) result = 2;
+            if (Document().CurrentFile() != folder / "a.fwd") result = 3;
+        }
+        ::_exit(result);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: reported as saved, 2: marked saved, 3: renamed";
     EXPECT_EQ(ReadText(folder / "a.fwd"), old);
-    EXPECT_TRUE(Document().Modified());
+    EXPECT_EQ(ReadText(folder / "a.000"), oldProgram);
     EXPECT_EQ(Leftovers(), std::vector<std::string>{});
 }
 #endif
