@@ -200,6 +200,18 @@ def incomplete_open(s):
     expect(after == before, "a file of the show changed")
 
 
+def terminate_during_start_box(s):
+    # A terminate signal while a message box of the start is open ends the program.
+    path = os.path.join(s.folder, "show.fwd")
+    with open(path, "w", newline="") as f:
+        f.write("Flarewave|1.0\r\n1\r\np_not_here.dll|10|10|1|||,||\r\n1\r\n\r\n")
+    config = x.settings_store(os.path.join(s.folder, "config"))
+    process = s.launch([path], "show", config)
+    x.wait_window("^Error", 30)
+    process.send_signal(signal.SIGTERM)
+    x.wait_until("the program to end", lambda: process.poll() is not None, 10)
+
+
 def undo_redo(s):
     desktop = d.demo_desktop()
     fw = s.start(desktop)
@@ -327,7 +339,8 @@ def settings_write_fails(s):
 
 
 CASES = {f.__name__: f for f in (ask_new, ask_open, ask_exit, ask_close, recover_after_kill, incomplete_open,
-                                 undo_redo, save_disk_full, save_read_only, settings_write_fails)}
+                                 undo_redo, save_disk_full, save_read_only, settings_write_fails,
+                                 terminate_during_start_box)}
 
 if __name__ == "__main__":
     sys.exit(e2e.main(__doc__, CASES))

@@ -88,10 +88,13 @@ int RunFlarewave(int argc, char** argv) {
     // The manager windows stay open with the main window; the program ends with the main window.
     QObject::connect(main.get(), &TformFlarewave::Closed, &application, &QCoreApplication::quit);
     main->StartUp(args);
-    // A terminate signal during a start-up question has closed the window already.
-    if (main->IsClosing()) return 0;
-    main->show();
-    int result = application.exec();
+    // A terminate signal during a start-up message ended its loop: the program ends here.
+    int result = 0;
+    if (!main->Terminating()) {
+        main->show();
+        result = application.exec();
+    }
+    main->EndProgram();
     main.reset();
     return result;
 }

@@ -319,13 +319,13 @@ void TformFlarewave::StartUp(const std::vector<std::string>& args) {
     fw::TCommandLine commandLine = fw::ParseCommandLine(args, session_->Catalog().ProgramFolder());
     unattended_ = commandLine.Minimized;
     if (commandLine.Minimized || settings_.StartMinimized) setWindowState(windowState() | Qt::WindowMinimized);
-    if (OfferRecovery() || closing_) return;
+    if (OfferRecovery() || closing_ || terminating_) return;
     bool named = !commandLine.DesktopFile.empty() && fw::FileExists(commandLine.DesktopFile);
     // After a crash in a module's call: the show may open without that module.
     if (std::optional<fw::TCrashNote> note = fw::TakeCrashNote(settings_.Folder()))
         if (!unattended_ && named && SameFile(note->Show, commandLine.DesktopFile) && OfferCrashNote(this, *note))
             EngineDesktop().SkipModuleId = note->ModuleId;
-    if (closing_) return;
+    if (closing_ || terminating_) return;
     if (named)
         RunCommand([&] { OpenDesktop(commandLine.DesktopFile); });
     else
@@ -533,6 +533,12 @@ void TformFlarewave::closeEvent(QCloseEvent* event) {
             QMessageBox::warning(this, "Error", "The settings could not be written.\r\n" + Local(error.what()));
         }
     }
+    EndProgram();
+    QMainWindow::closeEvent(event);
+}
+
+void TformFlarewave::EndProgram() {
+    if (closing_) return;
     closing_ = true;
     // The clock stops for good; the desktop is emptied first, so every module's destroy runs
     // before its library's finish.
@@ -543,6 +549,6 @@ void TformFlarewave::closeEvent(QCloseEvent* event) {
     Document().CloseDesktop();
     session_->Catalog().UnloadLibraries();
     if (!terminating_) RemoveRecoveryCopy(); // ended cleanly: nothing to offer back
-    QMainWindow::closeEvent(event);
+    hide();
     emit Closed();
 }

@@ -145,9 +145,12 @@ public:
     // Writes the recovery copy now (a module fault was caught, or the program is told to end).
     void RecoveryPoint();
     void RemoveRecoveryCopy();
-    // A terminate signal: the recovery copy is written and the window closes without a question.
+    // A terminate signal: the recovery copy is written and every event loop ends; the program
+    // then ends through EndProgram, without a question.
     void Terminate();
-    bool IsClosing() const { return closing_; }
+    bool Terminating() const { return terminating_; }
+    // Stops the clock for good, takes the desktop down and unloads the libraries; once.
+    void EndProgram();
 
     // The View toggles: each flips its setting and applies it.
     void miStatusBarClick();

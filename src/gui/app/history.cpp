@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QMessageBox>
@@ -195,7 +196,7 @@ bool TformFlarewave::OfferRecovery() {
 }
 
 void TformFlarewave::Terminate() {
-    if (closing_) return;
+    if (closing_ || terminating_) return;
     terminating_ = true;
     desktop_->CancelGesture();
     CommitDetailsSettings();
@@ -204,5 +205,8 @@ void TformFlarewave::Terminate() {
         std::string error = recovery_->Flush();
         if (!error.empty()) std::fprintf(stderr, "Flarewave: the recovery copy could not be written: %s\n", error.c_str());
     }
-    close();
+    // Every event loop ends, a message box's too; what runs in them unwinds before the program
+    // ends (EndProgram), so nothing is taken down under an operation still under way. Not
+    // quit(): it asks the windows first, and a modal box would keep its loop.
+    QCoreApplication::exit(0);
 }
