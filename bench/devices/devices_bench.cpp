@@ -29,6 +29,7 @@
 #include "engine/desktop/desktop.h"
 #include "engine/module/module.h"
 #include "sound_cases.h"
+#include "free_port.h"
 
 namespace {
 
@@ -67,17 +68,6 @@ double ResidentMb() {
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-int FreePort() {
-    int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-    close(s);
-    return ntohs(a.sin_port);
-}
 
 // A bundle an hour ahead holding one message for output 1, serialised.
 std::vector<char> FutureBundle(float value) {

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "devices_fixture.h"
+#include "free_port.h"
 
 namespace fwdev_test {
 namespace {
@@ -19,18 +20,6 @@ namespace {
 using namespace std::chrono_literals;
 using OscTest = DeviceTest;
 
-// A UDP port nobody uses at this moment.
-int FreePort() {
-    int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-    close(s);
-    return ntohs(a.sin_port);
-}
 
 struct Sender {
     lo_address to;

@@ -25,7 +25,10 @@ void Tell(TSession& session, const std::string& caption, const std::string& text
 
 std::string SaveJournalOf(const std::string& desktopFile) {
     std::filesystem::path path(desktopFile);
-    return (path.parent_path() / ("." + path.filename().string() + ".journal")).string();
+    std::string name = "."; // appended piece by piece: GCC 12 warns falsely at -O3 on "." + name
+    name += path.filename().string();
+    name += ".journal";
+    return (path.parent_path() / name).string();
 }
 
 bool SettleShow(const std::string& desktopFile) {

@@ -1,6 +1,7 @@
 #include "engine/module/module.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/app/catalog.h"
 #include "engine/app/errors.h"
@@ -203,6 +204,11 @@ void TModule::SetVisible(bool visible) {
     desktop_.Port().LinksChanged();
 }
 
+void TModule::SetId(std::string id) {
+    std::string old = std::exchange(id_, std::move(id));
+    desktop_.IdChanged(*this, old);
+}
+
 void TModule::SetSelected(bool selected) {
     if (selected == selected_) return;
     selected_ = selected;
@@ -292,9 +298,11 @@ std::string TModule::FaultHint() const {
     for (const TFault& fault : faults_.Faults()) {
         if (!hint.empty()) hint += '\n';
         hint += fault.Message;
-        if (fault.Count > 1) hint += " (" + std::to_string(fault.Count) + " times)";
+        // Appended piece by piece: GCC 12 warns falsely at -O3 on " (" + text.
+        if (fault.Count > 1) hint.append(" (").append(std::to_string(fault.Count)).append(" times)");
     }
-    if (faults_.Unlisted() > 0) hint += "\n" + std::to_string(faults_.Unlisted()) + " further faults of other kinds.";
+    if (faults_.Unlisted() > 0)
+        hint.append("\n").append(std::to_string(faults_.Unlisted())).append(" further faults of other kinds.");
     return hint;
 }
 
