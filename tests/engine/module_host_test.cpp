@@ -262,6 +262,48 @@ TEST_F(DesktopTest, IdsAreUniqueAndPastedIdsTranslate) {
     EXPECT_EQ(desktop->FindModuleById("42"), &a);
 }
 
+// Ids and places are looked up through an index: it must follow renames, deletes, re-adds and
+// every change of order, and of two modules with one id find the first in order.
+TEST_F(DesktopTest, LookupsFollowRenamesDeletesAndOrder) {
+    TModule& a = AddProbe({});
+    TModule& b = AddProbe({});
+    TModule& c = AddProbe({});
+    a.SetId("a");
+    b.SetId("b");
+    c.SetId("c");
+    EXPECT_EQ(desktop->IndexOfModule(c), 2); // the places are known before any change
+    b.SetId("b2");
+    EXPECT_EQ(desktop->FindModuleById("b"), nullptr);
+    EXPECT_EQ(desktop->FindModuleById("b2"), &b);
+
+    desktop->DestroyModule(b);
+    EXPECT_EQ(desktop->FindModuleById("b2"), nullptr);
+    EXPECT_EQ(desktop->IndexOfModule(c), 1);
+    TModule& again = desktop->AddModule(10, true, "b2", "out_compout.dll", 10); // an undone delete
+    EXPECT_EQ(desktop->FindModuleById("b2"), &again);
+    EXPECT_EQ(desktop->IndexOfModule(again), 2);
+
+    c.SetId("a"); // now a and c share an id
+    EXPECT_EQ(desktop->FindModuleById("a"), &a);
+    desktop->SendModuleToBack(c);
+    EXPECT_EQ(desktop->FindModuleById("a"), &c);
+    desktop->BringModuleToFront(c);
+    EXPECT_EQ(desktop->FindModuleById("a"), &a);
+    desktop->SetOrder({&again, &c});
+    EXPECT_EQ(desktop->Modules(), (std::vector<TModule*>{&again, &c, &a}));
+    EXPECT_EQ(desktop->FindModuleById("a"), &c);
+    EXPECT_EQ(desktop->IndexOfModule(a), 2);
+    desktop->DestroyModule(c);
+    EXPECT_EQ(desktop->FindModuleById("a"), &a);
+    EXPECT_EQ(desktop->IndexOfModule(a), 1);
+
+    desktop->Clear();
+    EXPECT_EQ(desktop->FindModuleById("a"), nullptr);
+    TModule& fresh = AddProbe({});
+    EXPECT_EQ(desktop->IndexOfModule(fresh), 0);
+    EXPECT_EQ(desktop->FindModuleById(fresh.Id()), &fresh);
+}
+
 TEST_F(DesktopTest, KeysReachEveryModuleThatTakesThemInOrder) {
     ExtensionLog log(ModulePath("in_testkeys.dll"));
     TModule& first = Add("in_testkeys.dll", "tag=one");

@@ -55,7 +55,9 @@ TModule& TDesktop::AddModule(int top, bool visible, const std::string& id, const
 TModule& TDesktop::AppendModule(std::unique_ptr<TModule> module) {
     TModule& added = *module;
     modules_.emplace(&added, std::move(module));
+    if (!positionsStale_) positions_[&added] = static_cast<int>(order_.size());
     order_.push_back(&added);
+    IndexId(added);
     ReservePass();
     port_->ZOrderChanged();
     return added;
@@ -65,10 +67,30 @@ void TDesktop::DestroyModule(TModule& module) {
     auto it = modules_.find(&module);
     if (it == modules_.end()) return;
     if (ContextModule == &module) ContextModule = nullptr;
+    std::string id = module.Id(); // the module is gone once reset
     it->second.reset(); // takes its links down while it is still listed, as its neighbours expect
+    UnindexId(module, id);
     modules_.erase(it);
     Erase(selection_, &module);
     Erase(order_, &module);
+    OrderChanged();
+}
+
+void TDesktop::IndexId(TModule& module) { byId_.emplace(module.Id(), &module); }
+
+void TDesktop::UnindexId(TModule& module, const std::string& id) {
+    auto [first, last] = byId_.equal_range(id);
+    for (auto it = first; it != last; ++it)
+        if (it->second == &module) {
+            byId_.erase(it);
+            return;
+        }
+}
+
+void TDesktop::IdChanged(TModule& module, const std::string& oldId) {
+    if (!modules_.count(&module)) return; // not listed yet: AppendModule indexes it
+    UnindexId(module, oldId);
+    IndexId(module);
 }
 
 void TDesktop::DestroyAll() {
@@ -78,6 +100,9 @@ void TDesktop::DestroyAll() {
     for (TModule* module : order_) modules_.erase(module);
     order_.clear();
     selection_.clear();
+    byId_.clear();
+    positions_.clear();
+    positionsStale_ = false;
 }
 
 void TDesktop::Clear() {
@@ -112,9 +137,12 @@ TModule* TDesktop::FindModuleById(const std::string& id, const std::map<long lon
             if (it != translation->end()) wanted = it->second;
         }
     }
-    for (TModule* module : order_)
-        if (module->Id() == wanted) return module;
-    return nullptr;
+    auto [first, last] = byId_.equal_range(wanted);
+    if (first == last) return nullptr;
+    TModule* found = first->second;
+    for (auto it = std::next(first); it != last; ++it)
+        if (IndexOfModule(*it->second) < IndexOfModule(*found)) found = it->second;
+    return found;
 }
 
 TModule* TDesktop::FindModuleByFile(const std::string& fileName) const {
@@ -124,15 +152,21 @@ TModule* TDesktop::FindModuleByFile(const std::string& fileName) const {
 }
 
 int TDesktop::IndexOfModule(const TModule& module) const {
-    auto it = std::find(order_.begin(), order_.end(), &module);
-    return it == order_.end() ? -1 : static_cast<int>(it - order_.begin());
+    if (positionsStale_) {
+        positions_.clear();
+        for (size_t i = 0; i < order_.size(); ++i) positions_[order_[i]] = static_cast<int>(i);
+        positionsStale_ = false;
+    }
+    auto it = positions_.find(&module);
+    return it == positions_.end() ? -1 : it->second;
 }
 
 void TDesktop::SelectionChanged(TModule& module) {
+    // Called on a change of the module's flag only, so a module coming in is not listed yet.
     if (module.IsSelected()) {
-        if (std::find(selection_.begin(), selection_.end(), &module) == selection_.end()) selection_.push_back(&module);
-    } else {
-        Erase(selection_, &module);
+        selection_.push_back(&module);
+    } else if (auto it = std::find(selection_.rbegin(), selection_.rend(), &module); it != selection_.rend()) {
+        selection_.erase(std::next(it).base()); // found from the back: clearing last first shifts nothing
     }
 }
 
@@ -140,7 +174,7 @@ void TDesktop::SelectAll(bool select) {
     if (select) {
         for (TModule* module : order_) module->SetSelected(module->IsVisible());
     } else {
-        while (!selection_.empty()) selection_.front()->SetSelected(false);
+        while (!selection_.empty()) selection_.back()->SetSelected(false);
     }
 }
 
@@ -175,6 +209,7 @@ void TDesktop::SetSelectionLayer(int layer) {
 void TDesktop::BringModuleToFront(TModule& module) {
     Erase(order_, &module);
     order_.push_back(&module);
+    OrderChanged();
     port_->ZOrderChanged();
 }
 
@@ -188,12 +223,14 @@ void TDesktop::SetOrder(const std::vector<TModule*>& order) {
         if (!listed.count(m)) next.push_back(m);
     if (next == order_) return;
     order_ = std::move(next);
+    OrderChanged();
     port_->ZOrderChanged();
 }
 
 void TDesktop::SendModuleToBack(TModule& module) {
     Erase(order_, &module);
     order_.insert(order_.begin(), &module);
+    OrderChanged();
     port_->ZOrderChanged();
 }
 

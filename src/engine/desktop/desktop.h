@@ -136,6 +136,8 @@ public:
     // For TModule.
     TModule& AppendModule(std::unique_ptr<TModule> module);
     void SelectionChanged(TModule& module);
+    // Its id was oldId until now.
+    void IdChanged(TModule& module, const std::string& oldId);
 
 private:
     struct Frame {
@@ -149,6 +151,9 @@ private:
     };
 
     void DestroyAll();
+    void IndexId(TModule& module);
+    void UnindexId(TModule& module, const std::string& id);
+    void OrderChanged() { positionsStale_ = true; }
     void ReservePass();
     void PushFrame(TModule& m, int n, FwValue* values, bool first);
     void StepFrame();
@@ -161,6 +166,12 @@ private:
     TModule* owner_;
     std::unordered_map<TModule*, std::unique_ptr<TModule>> modules_; // owns them
     std::vector<TModule*> order_;                   // Modules: z-order, pass order, saving order
+    // The listed modules by id, so reading and pasting a large desktop is no search per module.
+    // SetId may give two modules one id: then the first in order_ is the one found.
+    std::unordered_multimap<std::string, TModule*> byId_;
+    // Each module's place in order_ for saving links; rebuilt when asked after the order changed.
+    mutable std::unordered_map<const TModule*, int> positions_;
+    mutable bool positionsStale_ = false;
     std::vector<TModule*> selection_;
     int paintLock_ = 0;
     TOutput* highlighted_ = nullptr;

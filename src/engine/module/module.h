@@ -63,7 +63,7 @@ public:
     const std::string& FileName() const { return fileName_; }
     ExternalKind Kind() const { return kind_; }
     const std::string& Id() const { return id_; }
-    void SetId(std::string id) { id_ = std::move(id); }
+    void SetId(std::string id);
     // The record's name: the initial title, and the one an empty rename restores.
     std::string Name() const { return rec_ && rec_->Name ? rec_->Name : ""; }
 
