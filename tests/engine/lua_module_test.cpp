@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <set>
+#include <utility>
 
 #include "manual_clock.h"
 #include "desktop_fixture.h"
@@ -381,6 +382,41 @@ TEST_F(LuaModuleTest, EditOnDiskTakesEffectByTheNextPass) {
     Write("edit.lua", Header(1, 1) + "bridge = bridge * 3");
     Pass();
     EXPECT_EQ(arrived, std::vector<std::string>{"out 300"});
+}
+
+TEST_F(LuaModuleTest, ModulesOfOneFileLookAtItOncePerPassAndAllTakeItsEdit) {
+    Write("shared.lua", Header(1, 1) + "bridge = bridge + 1");
+    Open();
+    // The same size, so only the text tells; written between the file's two modules in a pass.
+    const std::string edited = Header(1, 1) + "bridge = bridge + 2";
+    bool edit = false;
+    auto editor = [this, &edit, edited](int, int, FwValue*) {
+        if (std::exchange(edit, false)) Write("shared.lua", edited);
+        return uint8_t{1};
+    };
+    TModule& src = Source();
+    TModule& first = Add("shared.lua");
+    probes.next.push_back({.inputs = 1, .outputs = 1, .name = "editor", .action = editor});
+    TModule& middle = Add(TCatalog::ComponentOutFile);
+    TModule& second = Add("shared.lua");
+    src.Output(1).Connect(&first, 1);
+    first.Output(1).Connect(&middle, 1);
+    middle.Output(1).Connect(&second, 1);
+    second.Output(1).Connect(&Sink("out"), 1);
+    levels[0] = 100;
+    Pass();
+    EXPECT_EQ(arrived, std::vector<std::string>{"out 102"});
+    edit = true;
+    Pass();
+    EXPECT_EQ(arrived, std::vector<std::string>{"out 102"}) << "one look a pass: both run the text the first saw";
+    Pass();
+    EXPECT_EQ(arrived, std::vector<std::string>{"out 104"}) << "both take the edit at the next pass";
+    // Placed after the file was looked at: it runs what the others run, not nothing.
+    EXPECT_EQ(Act(Add("shared.lua"), 1, 1, 100), 102);
+    // Each module keeps a state of its own.
+    Write("shared.lua", Header(1, 1) + "n = (n or 0) + 1\nbridge = n");
+    Pass();
+    EXPECT_EQ(arrived, std::vector<std::string>{"out 1"});
 }
 
 size_t Occurrences(const std::string& text, const std::string& part) {

@@ -18,6 +18,20 @@ namespace {
 constexpr int MaxLevel = 5119;
 constexpr size_t NameBufferSize = 65535;
 
+} // namespace
+
+// The file as last looked at: once per pass clock reading, whichever of its modules asks first.
+struct TLuaScriptFile {
+    std::string Path; // trimmed; empty names no file
+    TFileStamp Stamp;
+    std::string Text; // what the modules compile
+    bool Read = false; // Text is the file's
+    int64_t CheckedAt = -1;
+    uint64_t Version = 0; // counts the changes seen; a module compiles again when its own is behind
+};
+
+namespace {
+
 struct TLuaModule {
     explicit TLuaModule(TModule& module) : Module(module), Settings(module.Desktop().Host().Settings) {}
     ~TLuaModule() { CloseLuaState(LuaState); }
@@ -28,21 +42,18 @@ struct TLuaModule {
     TModule& Module;
     const TFlarewaveSettings& Settings;
     std::string Name, InputNames, OutputNames;
-    std::string ScriptPath; // trimmed; empty names no file
     TLuaGuard Guard;        // the state's allocator data: lives as long as the state
     lua_State* LuaState = nullptr; // none while the module is halted
     bool Initialised = false;
     // Stopped past its budget: the state is gone; a changed file or Run Module Again makes
     // a new one.
     bool Halted = false;
-    // The script runs from its compiled chunk; the file is looked at once per pass (one pass
-    // clock reading) and compiled again when it changed.
+    // The script runs from its compiled chunk; its file is looked at once per pass (one pass
+    // clock reading) for all its modules, and each compiles again when it changed.
     TLuaChunk Chunk;
     int Driver = LUA_NOREF; // runs one action's part in Lua; see MakeDriver
-    TFileStamp Stamp;
-    std::string Text; // what the chunk is compiled from
-    bool Read = false; // Text is the file's
-    int64_t CheckedAt = -1;
+    std::shared_ptr<TLuaScriptFile> File;
+    uint64_t Version = 0; // of File, compiled; 0: not yet
 };
 
 TLuaModule& Of(TModuleRecord* rec) { return *reinterpret_cast<TLuaModule*>(rec); }
@@ -142,21 +153,29 @@ bool Settling(const TFileStamp& stamp) {
     return ChangedLately(stamp) && !ChangedLately(earlier);
 }
 
-// Looks at the file once per pass (one pass clock reading); true when it changed since.
-bool CheckScript(TLuaModule& m) {
+// Looks at the file once per pass (one pass clock reading), for all its modules.
+void LookAt(TLuaScriptFile& file) {
     int64_t now = PassMilliseconds();
-    if (now == m.CheckedAt) return false;
-    m.CheckedAt = now;
-    TFileStamp stamp = FileStampOf(m.ScriptPath);
-    if (stamp == m.Stamp && !Settling(stamp)) return false;
+    if (now == file.CheckedAt) return;
+    file.CheckedAt = now;
+    TFileStamp stamp = FileStampOf(file.Path);
+    if (stamp == file.Stamp && !Settling(stamp)) return;
     // Read once: what is compared is what is compiled. A file lately written is compared
     // whole, as its stamp may not have moved.
     std::string text;
-    bool read = stamp.Exists && ReadWholeFile(m.ScriptPath, text);
-    if (stamp == m.Stamp && text == m.Text) return false;
-    m.Stamp = stamp;
-    m.Text = std::move(text);
-    m.Read = read;
+    bool read = stamp.Exists && ReadWholeFile(file.Path, text);
+    if (stamp == file.Stamp && text == file.Text) return;
+    file.Stamp = stamp;
+    file.Text = std::move(text);
+    file.Read = read;
+    ++file.Version;
+}
+
+// True when the file changed since the module last compiled it.
+bool CheckScript(TLuaModule& m) {
+    LookAt(*m.File);
+    if (m.Version == m.File->Version) return false;
+    m.Version = m.File->Version;
     return true;
 }
 
@@ -176,13 +195,13 @@ void ReportTopError(TLuaModule& m) {
 
 void Compile(TLuaModule& m) {
     std::string error;
-    if (!m.Read) {
+    if (!m.File->Read) {
         m.Chunk.Release(m.LuaState);
         return;
     }
-    if (MayRunLong(m.Text)) TLuaGuard::TimeCalls(m.LuaState);
+    if (MayRunLong(m.File->Text)) TLuaGuard::TimeCalls(m.LuaState);
     // Named by its file name: the runtime cuts longer chunk names in its messages.
-    if (!m.Chunk.Load(m.LuaState, m.Text, m.Name, &error)) ReportScriptError(m, error);
+    if (!m.Chunk.Load(m.LuaState, m.File->Text, m.Name, &error)) ReportScriptError(m, error);
 }
 
 TLuaLimits Limits(const TFlarewaveSettings& settings) {
@@ -244,12 +263,16 @@ void CloseState(TLuaModule& m) {
     m.Initialised = false;
 }
 
-// A state of its own for the module: dooutput, the pinned names and the driver; false when
-// the runtime makes none.
+// A state of its own for the module, without the compiler: dooutput, the pinned names and the
+// driver; false when the runtime makes none.
 bool OpenState(TLuaModule& m) {
     lua_State* state = NewLuaState(&m.Guard);
     if (!state) return false;
     RegisterLuaFunction(state, "dooutput", DoOutput);
+    // Only a script without loops or functions keeps the compiler (see TimeCalls), and it runs
+    // each line once an action: its traces gain nothing, while a thousand states' machine code
+    // crowds the caches. Interpreted, 1000 one-line modules take a quarter less time a pass.
+    luaJIT_setmode(state, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
     PinLuaNames(state, {"bridge", "channel", "connected", "dooutput"});
     const int driver = MakeDriver(state);
     if (driver == LUA_NOREF) {
@@ -390,7 +413,7 @@ uint8_t LuaAction(TModuleRecord* rec, int32_t k, int32_t j, const char* linkedIn
         if (linked == k && j > nIn) run = emit = true;
     }
     if (CheckScript(m)) Reload(m);
-    if (!m.Stamp.Exists) return emit;
+    if (!m.File->Stamp.Exists) return emit;
     // Halted: nothing goes out until the file changes or the user runs the module again.
     if (m.Halted && (m.Module.Stopped() || !Resume(m))) return 0;
     if (!m.Initialised && !Initialise(m)) return 0;
@@ -445,6 +468,16 @@ TLuaHeader ReadLuaHeader(const std::string& text, const std::string& fileName) {
     return header;
 }
 
+std::shared_ptr<TLuaScriptFile> TLuaModuleKind::FileRecord(const std::string& path) {
+    std::erase_if(files_, [](const auto& entry) { return entry.second.expired(); });
+    std::weak_ptr<TLuaScriptFile>& known = files_[path];
+    if (auto file = known.lock()) return file;
+    auto file = std::make_shared<TLuaScriptFile>();
+    file->Path = path;
+    known = file;
+    return file;
+}
+
 TModuleRecord* TLuaModuleKind::Create(TModule& module, const TExternal& entry, void* panel, TModuleOps& ops) {
     auto m = std::make_unique<TLuaModule>(module);
     // Refused before anything is read: a module that cannot run has no use for its pins.
@@ -457,7 +490,7 @@ TModuleRecord* TLuaModuleKind::Create(TModule& module, const TExternal& entry, v
 
     const std::string path = entry.Path();
     m->Name = entry.FileName;
-    m->ScriptPath = Trimmed(path);
+    m->File = FileRecord(Trimmed(path));
     TLuaHeader header = ReadLuaHeader(ReadFile(path), entry.FileName);
     if (!header.Message.empty()) Tell(module.Desktop().Host(), header.Caption, header.Message);
     m->InputNames = JoinNames(header.Inputs);

@@ -2,6 +2,8 @@
 // Lua script modules: a script file whose header comment lines declare the pins, run by a state
 // of its own on every action.
 
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,9 +23,20 @@ TLuaHeader ReadLuaHeader(const std::string& text, const std::string& fileName);
 // The value that dooutput stores, shared by every script module.
 double& LuaResult();
 
+// What is known of one script file, shared by every module that runs it.
+struct TLuaScriptFile;
+
 class TLuaModuleKind final : public IModuleKind {
 public:
     TModuleRecord* Create(TModule& module, const TExternal& entry, void* panel, TModuleOps& ops) override;
+
+private:
+    // The record of the file at path, made at its first module.
+    std::shared_ptr<TLuaScriptFile> FileRecord(const std::string& path);
+
+    // By path: a show of many modules of one script looks at its file once a pass, not once
+    // a module. A record goes with the last module of its file.
+    std::map<std::string, std::weak_ptr<TLuaScriptFile>> files_;
 };
 
 } // namespace fw
