@@ -161,6 +161,8 @@ void BM_chain_1000_flow_on(benchmark::State& state) { RunGraph(state, true, 1, 1
 void BM_fan_8x125_flow_off(benchmark::State& state) { RunGraph(state, false, 8, 125); }
 void BM_fan_8x125_flow_on(benchmark::State& state) { RunGraph(state, true, 8, 125); }
 void BM_chain_1000_flow_throttled(benchmark::State& state) { RunGraph(state, true, 1, 1000, 20); }
+// Against BM_chain_1000_flow_off: a hop must not get dearer as the desktop grows.
+void BM_chain_100000_flow_off(benchmark::State& state) { RunGraph(state, false, 1, 100000); }
 
 // The goals: each flow case's hop against the copies timed beside it (per_copy), the worse of
 // the chain and the fan.
@@ -184,6 +186,15 @@ void PrintGoals(const fwbench::TFigureReporter& figures, std::ostream& out) {
                       goal.display, worst, chain, fan, goal.limit, worst <= goal.limit ? "met" : "MISSED");
         out << line;
     }
+    // Each figure is already set against copies timed beside it, so the machine's load cancels.
+    double small = figures.Median("BM_chain_1000_flow_off"), large = figures.Median("BM_chain_100000_flow_off");
+    if (small > 0 && large > 0) {
+        double ratio = large / small;
+        std::snprintf(line, sizeof line,
+                      "A hop of a 100 000-module chain against one of a 1 000-module chain: %.2f, goal at most 2.0: %s\n",
+                      ratio, ratio <= 2.0 ? "met" : "MISSED");
+        out << line;
+    }
 }
 
 } // namespace
@@ -194,6 +205,7 @@ BENCHMARK(BM_chain_1000_flow_on)->UseManualTime();
 BENCHMARK(BM_fan_8x125_flow_off)->UseManualTime();
 BENCHMARK(BM_fan_8x125_flow_on)->UseManualTime();
 BENCHMARK(BM_chain_1000_flow_throttled)->UseManualTime();
+BENCHMARK(BM_chain_100000_flow_off)->UseManualTime();
 
 int main(int argc, char** argv) {
     auto perCopy = [](const benchmark::BenchmarkReporter::Run& run) -> std::optional<double> {

@@ -151,6 +151,40 @@ TEST_F(DesktopTest, AChainOfAHundredThousandModulesRuns) {
     EXPECT_EQ(arrivals, 1);
 }
 
+// The worst case of the array pool: every module of a deep chain still has an output to take
+// while all below it run, and every third is a Lua module with its zero feeds between.
+TEST_F(DesktopTest, EveryModuleOfADeepBranchingChainKeepsItsArrivalForItsLastOutput) {
+    constexpr int length = 3000;
+    int checked = 0, spoiled = 0;
+    ProbeShape source{.inputs = 0, .outputs = 1};
+    source.action = [](int, int, FwValue* v) { Fill(v, 0); return uint8_t{1}; };
+    TModule* previous = &AddProbe(source);
+    ProbeShape sink{.inputs = 1, .outputs = 0};
+    for (int i = 0; i < length; ++i) {
+        ProbeShape split{.inputs = 2, .outputs = 2};
+        split.action = [&, i](int in, int out, FwValue* v) -> uint8_t {
+            if (in == 2) { // a zero feed
+                spoiled += v[0] != 0 || v[FW_VALUE_COUNT - 1] != 0;
+                return 0;
+            }
+            if (out == 2) {
+                ++checked;
+                spoiled += v[0] != i || v[FW_VALUE_COUNT - 1] != i;
+                return 1;
+            }
+            Fill(v, static_cast<FwValue>(i + 1));
+            return 1;
+        };
+        TModule& next = AddProbe(split, i % 3 == 0);
+        Link(*previous, 1, next, 1);
+        Link(next, 2, AddProbe(sink), 1);
+        previous = &next;
+    }
+    for (int pass = 0; pass < 2; ++pass) desktop->Process();
+    EXPECT_EQ(checked, 2 * length);
+    EXPECT_EQ(spoiled, 0);
+}
+
 TEST_F(DesktopTest, EveryLinkShowsTheLevelThatWentOverIt) {
     auto send = [](FwValue level, uint8_t result = 1) {
         return [=](int, int, FwValue* v) { Fill(v, level); return result; };
