@@ -36,10 +36,21 @@ def window_manager(s):
 
 
 def tray(s):
-    s.own(subprocess.Popen(
-        ["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width", str(TRAY[2]),
-         "--height", str(TRAY[3]), "--transparent", "false"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-    x.wait_until("the tray", lambda: x.run("xdotool", "search", "--onlyvisible", "--class", "trayer", check=False))
+    """trayer as the notification area. A trayer that does not show within a few seconds (seen
+    now and then at the start of a fresh X server) is started again, its output kept."""
+    for attempt in range(3):
+        log = open(os.path.join(s.folder, f"trayer-{attempt}.log"), "w")
+        process = s.own(subprocess.Popen(
+            ["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width", str(TRAY[2]),
+             "--height", str(TRAY[3]), "--transparent", "false"], stdout=log, stderr=subprocess.STDOUT))
+        try:
+            x.wait_until("the tray", lambda: x.run("xdotool", "search", "--onlyvisible", "--class", "trayer",
+                                                   check=False), timeout=6)
+            return
+        except AssertionError:
+            if attempt == 2:
+                raise
+            x.stop(process)
 
 
 def tray_icon():
