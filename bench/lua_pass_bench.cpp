@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "manual_clock.h"
 #include "engine/app/catalog.h"
 #include "engine/app/settings.h"
 #include "engine/app/utils.h"
@@ -55,17 +56,9 @@ const fw::TCatalog& Catalog() {
     return *catalog;
 }
 
-// A pass clock that moves one processing interval per pass, as in a show: every pass is a
-// new interval, so a script file is looked at in each, however fast the passes run here.
-struct TIntervalClock final : fw::ClockSource {
-    int64_t ms = 100000;
-    int64_t CounterFrequency() override { return 1000; }
-    bool ReadCounter(int64_t& value) override {
-        value = ms;
-        return true;
-    }
-    uint32_t TickCount() override { return static_cast<uint32_t>(ms); }
-};
+// The pass clock moves one processing interval per pass, as in a show: every pass is a new
+// interval, so a script file is looked at in each, however fast the passes run here.
+using TIntervalClock = fwtest::ManualClock;
 
 // The source feeding a chain of Modules modules of one file.
 class Chain {

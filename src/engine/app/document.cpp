@@ -12,17 +12,6 @@
 #include "platform/files.h"
 
 namespace fw {
-namespace {
-
-void Tell(TSession& session, const std::string& caption, const std::string& text) {
-    if (IUserPrompts* prompts = session.Host().Prompts)
-        prompts->ShowMessage(caption, text);
-    else
-        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-}
-
-} // namespace
-
 std::string SaveJournalOf(const std::string& desktopFile) {
     std::filesystem::path path(desktopFile);
     std::string name = "."; // appended piece by piece: GCC 12 warns falsely at -O3 on "." + name
@@ -95,7 +84,7 @@ void TDocument::MarkIncomplete(const std::string& file, const std::string& reaso
     incomplete_ = reason;
     Notify();
     size_t modules = session_.Desktop().Modules().size();
-    Tell(session_, "Error",
+    session_.Host().Tell("Error",
          "The desktop \"" + NameOf(file) + "\" was not read whole: " + reason + "\r\n" + "Read: " +
              std::to_string(modules) + (modules == 1 ? " module" : " modules") +
              " and the links read before the error.\r\n"
@@ -120,7 +109,7 @@ void TDocument::OpenDesktop(const std::string& file) {
         if (!missing.empty()) {
             std::string text = "The program index names program files that are missing:\r\n";
             for (const std::string& path : missing) text += NameOf(path) + "\r\n";
-            Tell(session_, "Warning", text + "Those programs were left out; the rest of the show is open.");
+            session_.Host().Tell("Warning", text + "Those programs were left out; the rest of the show is open.");
         }
         Notify();
     });
@@ -153,7 +142,7 @@ void TDocument::SaveDesktop(const std::string& file) {
     restored_ = false;
     desktopModified_ = false;
     SetCurrentFile(file);
-    for (const std::string& warning : warnings) Tell(session_, "Warning", warning);
+    for (const std::string& warning : warnings) session_.Host().Tell("Warning", warning);
 }
 
 void TDocument::SaveDesktopXml(const std::string& file) {

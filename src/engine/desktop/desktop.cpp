@@ -1,5 +1,7 @@
 #include "engine/desktop/desktop.h"
 
+#include <iostream>
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -29,6 +31,13 @@ THostContext::THostContext(TFlarewaveSettings& settings, const TCatalog& catalog
     kinds_[ekComponentIn] = &componentInKind_;
     kinds_[ekComponentOut] = &componentOutKind_;
     kinds_[ekLua] = &luaKind_;
+}
+
+void THostContext::Tell(const std::string& caption, const std::string& text) const {
+    if (Prompts)
+        Prompts->ShowMessage(caption, text);
+    else
+        std::cerr << caption << ": " << text << '\n';
 }
 
 TDesktop::TDesktop(THostContext& host, IDesktopPort* port, TModule* owner)

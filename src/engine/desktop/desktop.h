@@ -31,6 +31,8 @@ public:
     const TCatalog& Catalog;
     IClockControl* Clock = nullptr;
     IUserPrompts* Prompts = nullptr; // null: messages go to stderr, questions are declined
+    // A message for the user: a message box through the prompts, else a line on stderr.
+    void Tell(const std::string& caption, const std::string& text) const;
     // While the application is minimized no pin shows the data flow.
     bool IsMinimized = false;
 

@@ -18,15 +18,8 @@
 namespace fw {
 namespace {
 
-void Tell(const TDesktop& desktop, const char* caption, const std::string& text) {
-    if (IUserPrompts* prompts = desktop.Host().Prompts)
-        prompts->ShowMessage(caption, text);
-    else
-        std::cerr << caption << ": " << text << '\n';
-}
-
 bool Corrupt(const TDesktop& desktop, const char* what) {
-    Tell(desktop, "Error", std::string("Corrupt file: ") + what);
+    desktop.Host().Tell("Error", std::string("Corrupt file: ") + what);
     return false;
 }
 
@@ -97,7 +90,7 @@ void SaveToFile(TDesktop& desktop, const std::string& path) {
     std::vector<std::string> warnings;
     // Written beside the old file and renamed over it: a crash never leaves half a desktop.
     WriteFileAtomically(path, DesktopToText(desktop, &warnings));
-    for (const std::string& warning : warnings) Tell(desktop, "Warning", warning);
+    for (const std::string& warning : warnings) desktop.Host().Tell("Warning", warning);
 }
 
 bool LoadFromFile(TDesktop& desktop, const std::string& path) {

@@ -20,13 +20,6 @@
 namespace fw {
 namespace {
 
-void Tell(const TDesktop& desktop, const char* caption, const std::string& text) {
-    if (IUserPrompts* prompts = desktop.Host().Prompts)
-        prompts->ShowMessage(caption, text);
-    else
-        std::cerr << caption << ": " << text << '\n';
-}
-
 std::string LossWarning(const std::vector<std::string>& losses) {
     std::string text = "The desktop was saved, but its XML form cannot keep these modules as they are:\r\n";
     for (const std::string& loss : losses) text += loss + "\r\n";
@@ -109,7 +102,7 @@ std::string BuildXml(TDesktop& desktop, const std::string& rootName, bool select
 void SaveToXmlFile(TDesktop& desktop, const std::string& path, const std::string& rootName) {
     std::vector<std::string> warnings;
     WriteFileAtomically(path, BuildXml(desktop, rootName, false, &warnings));
-    for (const std::string& warning : warnings) Tell(desktop, "Warning", warning);
+    for (const std::string& warning : warnings) desktop.Host().Tell("Warning", warning);
 }
 
 void LoadFromXmlFile(TDesktop& desktop, const std::string& path, const std::string& rootName) {

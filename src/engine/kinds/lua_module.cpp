@@ -427,13 +427,6 @@ uint8_t LuaAction(TModuleRecord* rec, int32_t k, int32_t j, const char* linkedIn
 void LuaDestroy(TModuleRecord* rec) { delete &Of(rec); }
 
 
-void Tell(const THostContext& host, const std::string& caption, const std::string& text) {
-    if (host.Prompts)
-        host.Prompts->ShowMessage(caption, text);
-    else
-        std::cerr << caption << ": " << text << '\n';
-}
-
 } // namespace
 
 double& LuaResult() {
@@ -492,7 +485,7 @@ TModuleRecord* TLuaModuleKind::Create(TModule& module, const TExternal& entry, v
     m->Name = entry.FileName;
     m->File = FileRecord(Trimmed(path));
     TLuaHeader header = ReadLuaHeader(ReadFile(path), entry.FileName);
-    if (!header.Message.empty()) Tell(module.Desktop().Host(), header.Caption, header.Message);
+    if (!header.Message.empty()) module.Desktop().Host().Tell(header.Caption, header.Message);
     m->InputNames = JoinNames(header.Inputs);
     m->OutputNames = JoinNames(header.Outputs);
 
