@@ -321,6 +321,8 @@ TEST_F(DocumentTest, AKillAtAnyMomentOfASaveLeavesTheOldShowOrTheNewOneNeverAMix
         EXPECT_EQ(Leftovers(), std::vector<std::string>{}) << "after a kill at " << delay << " us";
     }
     std::cout << "kills that left the old show: " << olds << ", the new one: " << news << "\n";
+    // The last kill may have left the old show: a save that runs to its end gives the new one.
+    Document().SaveDesktop(file);
     Document().OpenDesktop(file);
     EXPECT_EQ(Desktop().Modules().size(), 1501u);
 }
