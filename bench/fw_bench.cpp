@@ -207,11 +207,4 @@ BENCHMARK(BM_fan_8x125_flow_on)->UseManualTime();
 BENCHMARK(BM_chain_1000_flow_throttled)->UseManualTime();
 BENCHMARK(BM_chain_100000_flow_off)->UseManualTime();
 
-int main(int argc, char** argv) {
-    auto perCopy = [](const benchmark::BenchmarkReporter::Run& run) -> std::optional<double> {
-        auto ratio = run.counters.find("per_copy");
-        if (ratio == run.counters.end()) return std::nullopt;
-        return ratio->second;
-    };
-    return fwbench::RunRepeated(argc, argv, perCopy, PrintGoals);
-}
+int main(int argc, char** argv) { return fwbench::RunRepeated(argc, argv, fwbench::Counter("per_copy"), PrintGoals); }

@@ -20,6 +20,7 @@
 #include "engine/desktop/desktop.h"
 #include "engine/kinds/lua_runtime.h"
 #include "repeated_runs.h"
+#include "../tests/common/temp_folder.h"
 
 namespace {
 
@@ -30,17 +31,14 @@ constexpr const char* Script = "-- flarewave=1.0\n-- title=Double\n-- caption=Do
 
 // A program folder with the script in its lua folder, written once for the whole run.
 struct TScriptFolder {
-    std::filesystem::path root = std::filesystem::temp_directory_path() / "fw-lua-bench";
+    fwtest::TempFolder folder{"fw-lua-bench-"};
+    const std::filesystem::path& root = folder.Dir();
     TScriptFolder() {
         std::filesystem::create_directories(root / "lua");
         std::ofstream(root / "lua" / "double.lua", std::ios::binary) << Script;
         // An old file, as a show's scripts are: a fresh one is also compared by its text.
         std::filesystem::last_write_time(root / "lua" / "double.lua",
                                          std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
-    }
-    ~TScriptFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
     }
     std::string Path() const { return (root / "lua" / "double.lua").string(); }
 };

@@ -19,6 +19,7 @@
 #include "engine/desktop/desktop.h"
 #include "platform/clock.h"
 #include "repeated_runs.h"
+#include "../tests/common/temp_folder.h"
 
 namespace {
 
@@ -30,7 +31,8 @@ constexpr int IntervalMs = 10;
 // A program folder holding only the source, the C module and the shipped script, for the
 // whole run.
 struct TProgramFolder {
-    fs::path root = fs::temp_directory_path() / "fw-lua-pass-bench";
+    fwtest::TempFolder folder{"fw-lua-pass-bench-"};
+    const fs::path& root = folder.Dir();
     TProgramFolder() {
         for (const char* sub : {"module", "component", "lua", "dlop"}) fs::create_directories(root / sub);
         const auto replace = fs::copy_options::overwrite_existing;
@@ -39,10 +41,6 @@ struct TProgramFolder {
         fs::copy_file(FW_LUA_PASS_SCRIPT, root / "lua" / "invert.lua", replace);
         // An old file, as a show's scripts are: a fresh one is also compared by its text.
         fs::last_write_time(root / "lua" / "invert.lua", fs::file_time_type::clock::now() - std::chrono::hours(1));
-    }
-    ~TProgramFolder() {
-        std::error_code ec;
-        fs::remove_all(root, ec);
     }
 };
 
@@ -155,11 +153,4 @@ void PrintRatio(const fwbench::TFigureReporter& figures, std::ostream& out) {
 
 BENCHMARK(BM_invert_lua_against_c)->UseManualTime();
 
-int main(int argc, char** argv) {
-    auto ratio = [](const benchmark::BenchmarkReporter::Run& run) -> std::optional<double> {
-        auto figure = run.counters.find("lua_per_c");
-        if (figure == run.counters.end()) return std::nullopt;
-        return figure->second;
-    };
-    return fwbench::RunRepeated(argc, argv, ratio, PrintRatio);
-}
+int main(int argc, char** argv) { return fwbench::RunRepeated(argc, argv, fwbench::Counter("lua_per_c"), PrintRatio); }

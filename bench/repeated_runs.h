@@ -59,6 +59,15 @@ private:
     std::map<std::string, std::vector<double>> samples_;
 };
 
+// The figure of a run is its counter of that name.
+inline TFigureReporter::FigureOf Counter(const std::string& name) {
+    return [name](const benchmark::BenchmarkReporter::Run& run) -> std::optional<double> {
+        auto counter = run.counters.find(name);
+        if (counter == run.counters.end()) return std::nullopt;
+        return counter->second;
+    };
+}
+
 // Runs the registered benchmarks (flags given on the command line come later and win), then
 // writes the summary beside a console table, or else to stderr, out of machine-readable output.
 inline int RunRepeated(int argc, char** argv, TFigureReporter::FigureOf figure,

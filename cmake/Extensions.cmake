@@ -14,11 +14,8 @@ function(fw_add_extension target)
   cmake_parse_arguments(ARG "" "OUTPUT;DIR" "SOURCES" ${ARGN})
   add_library(${target} MODULE ${ARG_SOURCES})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/include)
-  get_filename_component(base ${ARG_OUTPUT} NAME_WE)
-  set_target_properties(${target} PROPERTIES
-    PREFIX "" OUTPUT_NAME ${base} SUFFIX ".dll"
-    C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden
-    LIBRARY_OUTPUT_DIRECTORY ${ARG_DIR})
+  flarewave_plugin_name(${target} ${ARG_OUTPUT})
+  set_target_properties(${target} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${ARG_DIR})
   get_filename_component(dir ${ARG_DIR} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_BINARY_DIR})
   file(RELATIVE_PATH sub ${FW_PROGRAM_DIR} ${dir})
   if(NOT sub MATCHES "^\\.\\.(/|$)" AND NOT IS_ABSOLUTE "${sub}")

@@ -29,7 +29,7 @@
 #include "engine/desktop/desktop.h"
 #include "engine/module/module.h"
 #include "sound_cases.h"
-#include "free_port.h"
+#include "../../tests/common/free_port.h"
 
 namespace {
 

@@ -27,6 +27,7 @@
 #include "engine/desktop/desktop.h"
 #include "bench_host.h"
 #include "repeated_runs.h"
+#include "../../tests/common/free_port.h"
 
 namespace {
 
@@ -38,14 +39,9 @@ const fw::TCatalog& Catalog() { return fwbench::CatalogOf(FW_NET_BENCH_PROGRAM_D
 class Sink {
 public:
     Sink() {
-        fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
-        sockaddr_in at{};
-        at.sin_family = AF_INET;
-        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd_, reinterpret_cast<sockaddr*>(&at), sizeof at);
-        socklen_t size = sizeof at;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&at), &size);
-        port_ = ntohs(at.sin_port);
+        BoundUdp bound = BindUdp(false, SOCK_NONBLOCK);
+        fd_ = bound.fd;
+        port_ = bound.port;
     }
     ~Sink() { close(fd_); }
     std::string Target() const { return "127.0.0.1:" + std::to_string(port_); }
@@ -130,10 +126,5 @@ BENCHMARK(BM_null64_flow_on);
 BENCHMARK(BM_artnet64_flow_on);
 
 int main(int argc, char** argv) {
-    auto perPass = [](const benchmark::BenchmarkReporter::Run& run) -> std::optional<double> {
-        auto ns = run.counters.find("ns_per_pass");
-        if (ns == run.counters.end()) return std::nullopt;
-        return ns->second;
-    };
-    return fwbench::RunRepeated(argc, argv, perPass, PrintRatios);
+    return fwbench::RunRepeated(argc, argv, fwbench::Counter("ns_per_pass"), PrintRatios);
 }

@@ -125,8 +125,9 @@ std::string UniverseText(Protocol protocol, const Settings& s) {
     return std::to_string(s.net) + ":" + std::to_string(s.subnet) + ":" + std::to_string(s.universe);
 }
 
-// Run on every input of every pass: with AVX2 where the processor has it.
-#if defined(__x86_64__) && defined(__ELF__)
+// Run on every input of every pass: with AVX2 where the processor has it. Not in the thread
+// sanitizer build: the loader runs the clone chooser, instrumented, before the sanitizer is up.
+#if defined(__x86_64__) && defined(__ELF__) && !defined(FW_SANITIZE_THREAD)
 __attribute__((target_clones("avx2", "default")))
 #endif
 uint8_t ChannelLevel(const FwValue* values) {

@@ -12,11 +12,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "../common/temp_folder.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -135,36 +136,27 @@ std::string Desktop(const std::vector<std::string>& modules, const std::vector<s
 class CliFaults : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("fw-cli-faults-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder);
         for (const char* sub : {"module", "lua", "config"}) fs::create_directories(folder / sub);
         const fs::path program = FW_TEST_PROGRAM_DIR;
         fs::copy_file(program / "flarewave-cli", folder / "flarewave-cli");
         for (const char* module : {"in_testsource.dll", "p_testpass.dll", "out_testsink.dll", "in_testfault.dll"})
             fs::copy_file(program / "module" / module, folder / "module" / module);
     }
-    void TearDown() override { fs::remove_all(folder); }
-    void Write(const std::string& name, const std::string& text) const {
-        std::ofstream(folder / name, std::ios::binary) << text;
-    }
-    std::string Log() const {
-        std::ifstream in(folder / "modules.log", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string Log() const { return fwtest::ReadText(temp / "modules.log"); }
 
-    fs::path folder;
+    fwtest::TempFolder temp{"fw-cli-faults-"};
+    const fs::path& folder = temp.Dir();
 };
 
 TEST_F(CliFaults, TwoHundredPassesBesideEveryKindOfFaultKeepTheHealthyChainAndTellEachFaultOnce) {
     // The cap is low so that the runaway state reaches it within the run.
-    Write("config/registry.reg", "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Flarewave]\n\"ScriptMemoryCap\"=dword:00000002\n");
-    Write("lua/loop.lua", std::string(Header) + "while true do end\n");
-    Write("lua/late.lua", std::string(Header) + "n = (n or 0) + 1\nif n > 100 then while true do end end\nbridge = n\n");
-    Write("lua/grow.lua", std::string(Header) + Grow);
-    Write("lua/bytecode.lua", std::string("\x1bLJ\x02\x0a\x00\x01\x02", 8));
-    Write("lua/error.lua", std::string(Header) + "bridge = 5\nbridge = nothing + 1\n");
-    Write("show.fwd", Desktop({"in_testfault.dll|10|10|1|||,||throw=action",
+    temp.Write("config/registry.reg", "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Flarewave]\n\"ScriptMemoryCap\"=dword:00000002\n");
+    temp.Write("lua/loop.lua", std::string(Header) + "while true do end\n");
+    temp.Write("lua/late.lua", std::string(Header) + "n = (n or 0) + 1\nif n > 100 then while true do end end\nbridge = n\n");
+    temp.Write("lua/grow.lua", std::string(Header) + Grow);
+    temp.Write("lua/bytecode.lua", std::string("\x1bLJ\x02\x0a\x00\x01\x02", 8));
+    temp.Write("lua/error.lua", std::string(Header) + "bridge = 5\nbridge = nothing + 1\n");
+    temp.Write("show.fwd", Desktop({"in_testfault.dll|10|10|1|||,||throw=action",
                                "loop.lua|10|60|2|||,||",
                                "late.lua|10|110|3|||,||",
                                "grow.lua|10|160|4|||,||",
@@ -199,7 +191,7 @@ TEST_F(CliFaults, TwoHundredPassesBesideEveryKindOfFaultKeepTheHealthyChainAndTe
 }
 
 TEST_F(CliFaults, CtrlCAndSigtermEndARunAlsoWhileAModuleCallNeverReturns) {
-    Write("healthy.fwd", Desktop({"in_testsource.dll|10|10|1|||,||"}, {{"", "", ""}}));
+    temp.Write("healthy.fwd", Desktop({"in_testsource.dll|10|10|1|||,||"}, {{"", "", ""}}));
     {
         ToolRun run(folder, {"run", (folder / "healthy.fwd").string(), "--default-settings"});
         ASSERT_TRUE(run.Await("settings: defaults", std::chrono::seconds(10))) << run.Output();
@@ -210,7 +202,7 @@ TEST_F(CliFaults, CtrlCAndSigtermEndARunAlsoWhileAModuleCallNeverReturns) {
         EXPECT_LT(Clock::now() - sent, std::chrono::seconds(2));
         EXPECT_NE(run.Output().find(" passes over 1 modules"), std::string::npos) << run.Output();
     }
-    Write("hang.fwd", Desktop({"in_testfault.dll|10|10|1|||,||sleep=600000,after=3"}, {{""}}));
+    temp.Write("hang.fwd", Desktop({"in_testfault.dll|10|10|1|||,||sleep=600000,after=3"}, {{""}}));
     ToolRun run(folder, {"run", (folder / "hang.fwd").string(), "--default-settings"});
     const std::string named = "The module \"Fault Source\" (in_testfault.dll) has not returned from action for 3 s";
     ASSERT_TRUE(run.Await(named, std::chrono::seconds(20))) << run.Output();

@@ -8,9 +8,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "../common/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -39,11 +40,6 @@ RunResult RunWithSettings(const fs::path& folder, const std::string& args) {
     return run;
 }
 
-std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // A source feeding a pass-through feeding a sink.
 const char* const Chain = "Flarewave|1.0\r\n3\r\n"
                           "in_testsource.dll|10|10|1|||,||level=200\r\n"
@@ -63,15 +59,12 @@ const char* const Store = "REGEDIT4\n\n"
 class CliSettings : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("fw-cli-settings-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
         fs::create_directories(dir / "config");
-        std::ofstream(dir / "chain.fwd", std::ios::binary) << Chain;
+        folder.Write("chain.fwd", Chain);
     }
-    void TearDown() override { fs::remove_all(dir); }
 
-    fs::path dir;
+    fwtest::TempFolder folder{"fw-cli-settings-"};
+    const fs::path& dir = folder.Dir();
 };
 
 TEST_F(CliSettings, ARunTakesTheIntervalFromTheStoreAndLeavesTheStoreAsItWas) {
@@ -95,7 +88,7 @@ TEST_F(CliSettings, ARunTakesTheIntervalFromTheStoreAndLeavesTheStoreAsItWas) {
         EXPECT_EQ(r.status, 0) << c.options << "\n" << r.output;
         EXPECT_NE(r.output.find(c.settings), std::string::npos) << c.options << "\n" << r.output;
         EXPECT_NE(r.output.find(c.report), std::string::npos) << c.options << "\n" << r.output;
-        EXPECT_EQ(Read(store), Store) << c.options;
+        EXPECT_EQ(fwtest::ReadText(store.string()), Store) << c.options;
         EXPECT_EQ(fs::last_write_time(store), stamp) << c.options;
         EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(dir / "config"), {}), std::vector<fs::path>{store})
             << c.options << ": nothing new beside the store";

@@ -6,10 +6,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <filesystem>
 #include <string>
+
+#include "../common/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -22,9 +22,9 @@ struct Result {
 
 // The tool reads the user's settings: unless a test names a store, every run gets an empty one,
 // so the user's own cannot change what the tests see.
-const bool noUserSettings = [] {
-    return ::setenv("FLAREWAVE_CONFIG_DIR", (fs::temp_directory_path() / "fw-cli-no-settings").c_str(), 1) == 0;
-}();
+const struct NoUserSettings : fwtest::TempFolder {
+    NoUserSettings() : TempFolder("fw-cli-no-settings-") { ::setenv("FLAREWAVE_CONFIG_DIR", Path().c_str(), 1); }
+} noUserSettings;
 
 Result RunCli(const std::string& command) {
     Result result{-1, ""};
@@ -64,8 +64,8 @@ TEST(CliCatalog, ListsEntriesMenusAndSkippedFilesOfItsProgramFolder) {
 }
 
 TEST(CliCatalog, FindsAPluginBuiltFromTheRecordLayoutAlone) {
-    fs::path folder = fs::temp_directory_path() / "fw-cli-foreign";
-    fs::remove_all(folder);
+    fwtest::TempFolder temp{"fw-cli-foreign-"};
+    const fs::path& folder = temp.Dir();
     fs::create_directories(folder / "module");
     fs::copy_file(fs::path(FW_TEST_PROGRAM_DIR) / "flarewave-cli", folder / "flarewave-cli");
     fs::copy_file(FW_FOREIGN_PLUGIN, folder / "module" / "x_y.dll");
@@ -76,7 +76,6 @@ TEST(CliCatalog, FindsAPluginBuiltFromTheRecordLayoutAlone) {
     EXPECT_NE(menus.find("&Output\n  Meters\n    Foreign Meter  [" + (folder / "module" / "x_y.dll").string() + "]"),
               std::string::npos)
         << r.output;
-    fs::remove_all(folder);
 }
 
 TEST(CliCatalog, UnknownCommandShowsUsage) {
@@ -98,35 +97,30 @@ const char* const Chain = "Flarewave|1.0\r\n3\r\n"
 
 class CliFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("fw-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    std::string Write(const std::string& name, const std::string& bytes) {
-        std::ofstream(dir / name, std::ios::binary) << bytes;
-        return (dir / name).string();
-    }
-    static std::string Read(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
     static Result Cli(const std::string& args) { return RunCli(std::string(FW_TEST_PROGRAM_DIR) + "/flarewave-cli " + args); }
     // The same, with every line the test extensions log gathered in calls.
     Result CliLogged(const std::string& args, std::string& calls) const {
-        const fs::path log = dir / "calls.log";
-        Result r = RunCli("FWTEST_LOG_FILE=" + log.string() + " " + std::string(FW_TEST_PROGRAM_DIR) + "/flarewave-cli " + args);
-        calls = Read(log);
+        const std::string log = folder / "calls.log";
+        Result r = RunCli("FWTEST_LOG_FILE=" + log + " " + std::string(FW_TEST_PROGRAM_DIR) + "/flarewave-cli " + args);
+        calls = fwtest::ReadText(log);
         return r;
     }
-    fs::path dir;
+    // Runs the desktop for that many passes, which the tool must tell it ran over that many
+    // modules; the extensions' calls in calls.
+    void RunPasses(const std::string& desktop, int passes, int modules, std::string& calls) const {
+        Result r = CliLogged("run " + folder.Write("show.fwd", desktop) + " --passes " + std::to_string(passes), calls);
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find(std::to_string(passes) + " passes over " + std::to_string(modules) + " modules"),
+                  std::string::npos)
+            << r.output;
+    }
+    fwtest::TempFolder folder{"fw-cli-"};
+    const fs::path& dir = folder.Dir();
 };
 
 TEST_F(CliFiles, RunsTheGivenNumberOfPasses) {
-    Result r = Cli("run " + Write("chain.fwd", Chain) + " --passes 5");
-    EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("5 passes over 3 modules"), std::string::npos) << r.output;
+    std::string calls;
+    RunPasses(Chain, 5, 3, calls);
 }
 
 TEST_F(CliFiles, ACorruptFileOrAMissingExtensionEndsTheRunWithAnError) {
@@ -139,7 +133,7 @@ TEST_F(CliFiles, ACorruptFileOrAMissingExtensionEndsTheRunWithAnError) {
         {"<?xml version=\"1.0\"?>\r\n<flarewavedesktop><module", "error reading the XML"},
     };
     for (const Case& c : cases) {
-        Result r = Cli("run " + Write("bad.fwd", c.bytes) + " --passes 1");
+        Result r = Cli("run " + folder.Write("bad.fwd", c.bytes) + " --passes 1");
         EXPECT_NE(r.status, 0) << c.bytes;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
     }
@@ -148,15 +142,15 @@ TEST_F(CliFiles, ACorruptFileOrAMissingExtensionEndsTheRunWithAnError) {
 }
 
 TEST_F(CliFiles, ConvertsBetweenTheTextFormAndXmlWithoutLoss) {
-    std::string text = Write("chain.fwd", Chain);
+    std::string text = folder.Write("chain.fwd", Chain);
     Result toXml = Cli("convert " + text + " " + (dir / "chain.xml").string());
     ASSERT_EQ(toXml.status, 0) << toXml.output;
-    std::string xml = Read(dir / "chain.xml");
+    std::string xml = fwtest::ReadText(folder / "chain.xml");
     EXPECT_NE(xml.find("<flarewavedesktop"), std::string::npos) << xml;
     EXPECT_NE(xml.find("<title>Through</title>"), std::string::npos) << xml;
     Result back = Cli("convert " + (dir / "chain.xml").string() + " " + (dir / "back.fwd").string());
     ASSERT_EQ(back.status, 0) << back.output;
-    EXPECT_EQ(Read(dir / "back.fwd"), Chain);
+    EXPECT_EQ(fwtest::ReadText(folder / "back.fwd"), Chain);
 }
 
 } // namespace
@@ -172,12 +166,12 @@ TEST_F(CliFiles, ARunServesTheScenesAndProgramsModulesAskFor) {
         {"scene,program,once", "program 1 \"Second\", scene none"},
     };
     for (const Case& c : cases) {
-        std::string desktop = Write("show.fwd", std::string("Flarewave|1.0\r\n2\r\np_testscene.dll|10|10|1|||,||level=1\r\n"
+        std::string desktop = folder.Write("show.fwd", std::string("Flarewave|1.0\r\n2\r\np_testscene.dll|10|10|1|||,||level=1\r\n"
                                                              "in_testhost.dll|10|100|2|||,||") +
                                                      c.requests + "\r\n1\r\n\r\n1\r\n\r\n");
-        Write("show.fwp", "\r\n0\r\n1\r\n");
-        Write("show.000", "First|0\r\nA|0|-1\r\n1|level=11\r\n\r\nB|0|-1\r\n1|level=12\r\n\r\n");
-        Write("show.001", "Second|0\r\n");
+        folder.Write("show.fwp", "\r\n0\r\n1\r\n");
+        folder.Write("show.000", "First|0\r\nA|0|-1\r\n1|level=11\r\n\r\nB|0|-1\r\n1|level=12\r\n\r\n");
+        folder.Write("show.001", "Second|0\r\n");
         Result r = Cli("run " + desktop + " --passes 20");
         EXPECT_EQ(r.status, 0) << r.output;
         EXPECT_NE(r.output.find(c.state), std::string::npos) << c.requests << "\n" << r.output;
@@ -196,9 +190,7 @@ const char* const ToDlop = "Flarewave|1.0\r\n2\r\n"
 
 TEST_F(CliFiles, ARunDrivesADlopAndSendsOnlyTheLevelsThatChange) {
     std::string calls;
-    Result r = CliLogged("run " + Write("dlop.fwd", ToDlop) + " --passes 5", calls);
-    ASSERT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("5 passes over 2 modules"), std::string::npos) << r.output;
+    ASSERT_NO_FATAL_FAILURE(RunPasses(ToDlop, 5, 2, calls));
 
     // The source's lines are mixed in: keep the DLOP's, from its creation on.
     size_t created = calls.find("open level=200\n");
@@ -225,9 +217,7 @@ const char* const ThroughLua = "Flarewave|1.0\r\n3\r\n"
 
 TEST_F(CliFiles, ARunCarriesValuesThroughALuaScript) {
     std::string calls;
-    Result r = CliLogged("run " + Write("lua.fwd", ThroughLua) + " --passes 3", calls);
-    ASSERT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("3 passes over 3 modules"), std::string::npos) << r.output;
+    ASSERT_NO_FATAL_FAILURE(RunPasses(ThroughLua, 3, 3, calls));
     EXPECT_NE(calls.find("action in=1 out=0 li=1|| lo= avg=300"), std::string::npos) << calls;
 }
 

@@ -13,22 +13,22 @@
 #include "engine/app/settings.h"
 #include "engine/desktop/desktop.h"
 #include "engine/module/module.h"
+#include "recording_prompts.h"
 
 namespace fwtest {
 
 inline std::string ProgramFolder() { return FW_PROGRAM_DIR "/"; }
 
-// The messages the host would show, kept for the test to read.
-struct RecordingPrompts : fw::IUserPrompts {
-    std::vector<std::string> messages;
-    void ShowMessage(const std::string& caption, const std::string& text) override {
-        messages.push_back(caption + ": " + text);
-    }
-    bool PickDlop(const std::vector<std::string>&, std::string&) override { return false; }
-};
-
 // A menu item: the group's caption and the item's.
 using MenuItem = std::pair<std::string, std::string>;
+
+// Where a shipped module is offered: its file, its menu, the group and the item's caption.
+struct MenuPlace {
+    const char* file;
+    fw::MenuCategory category;
+    const char* group;
+    const char* caption;
+};
 
 class ModuleDesktopTest : public ::testing::Test {
 protected:
@@ -62,6 +62,18 @@ protected:
             for (const fw::TMenuEntry& item : group.Items)
                 if (&catalog->External(item.External) == entry) items.emplace_back(group.Caption, item.Caption);
         return items;
+    }
+
+    // The module plug-in is catalogued from the program's module folder and has one menu item, there.
+    static void ExpectListed(const MenuPlace& place) {
+        SCOPED_TRACE(place.file);
+        std::string skipped;
+        for (const fw::TSkippedFile& file : catalog->Skipped()) skipped += "\n" + file.Path + ": " + file.Reason;
+        const fw::TExternal* entry = catalog->FindExternal(place.file);
+        ASSERT_NE(entry, nullptr) << "left out:" << skipped;
+        EXPECT_EQ(entry->Kind, fw::ekModule);
+        EXPECT_EQ(entry->Folder, ProgramFolder() + "module/");
+        EXPECT_EQ(MenuItemsOf(place.file, place.category), (std::vector<MenuItem>{{place.group, place.caption}}));
     }
 
     static inline fw::TCatalog* catalog = nullptr;

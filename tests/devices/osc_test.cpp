@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "devices_fixture.h"
-#include "free_port.h"
+#include "../common/free_port.h"
 
 namespace fwdev_test {
 namespace {

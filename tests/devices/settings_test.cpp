@@ -1,17 +1,13 @@
 // Every device module's settings: read back as saved, unreadable parts to their defaults, kept
 // through a desktop file, and the settings stored desktops of older module names hand over.
 
-#include <filesystem>
-#include <fstream>
-
+#include "../common/temp_folder.h"
 #include "devices_fixture.h"
 #include "engine/desktop/text_format.h"
 #include "engine/desktop/xml_format.h"
 
 namespace fwdev_test {
 namespace {
-
-namespace fs = std::filesystem;
 
 const std::string OscAddresses = "1=/flarewave/1;2=/flarewave/2;3=/flarewave/3;4=/flarewave/4;5=/flarewave/5;"
                                  "6=/flarewave/6;7=/flarewave/7;8=/flarewave/8";
@@ -77,13 +73,7 @@ TEST_F(SettingsTest, SettingsReadBackAsSavedAndUnreadablePartsFallBack) {
 }
 
 TEST_F(SettingsTest, EveryModuleIsListedInItsMenu) {
-    struct Case {
-        const char* file;
-        fw::MenuCategory category;
-        const char* group;
-        const char* caption;
-    };
-    const Case cases[] = {
+    const fwtest::MenuPlace places[] = {
         {"in_osc.dll", fw::MenuCategory::Input, "Devices", "OSC Input"},
         {"in_midi.dll", fw::MenuCategory::Input, "Devices", "MIDI Input"},
         {"in_wavein.dll", fw::MenuCategory::Input, "Devices", "Audio Input"},
@@ -91,11 +81,7 @@ TEST_F(SettingsTest, EveryModuleIsListedInItsMenu) {
         {"out_bands.dll", fw::MenuCategory::Output, "Displays", "Bands"},
         {"out_meters.dll", fw::MenuCategory::Output, "Displays", "Meter Bank"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
-        ASSERT_NE(catalog->FindExternal(c.file), nullptr);
-        EXPECT_EQ(MenuItemsOf(c.file, c.category), (std::vector<fwtest::MenuItem>{{c.group, c.caption}}));
-    }
+    for (const fwtest::MenuPlace& place : places) ExpectListed(place);
 }
 
 TEST_F(SettingsTest, ADesktopFileKeepsEverySettingAndABadOneLosesNothingElse) {
@@ -108,11 +94,9 @@ TEST_F(SettingsTest, ADesktopFileKeepsEverySettingAndABadOneLosesNothingElse) {
         {"out_meters.dll", "scale=512;peak=0"},
     };
     for (auto [file, text] : modules) Add(file, text);
-    fs::path path = fs::temp_directory_path() / ("fwdev_settings_" + std::to_string(getpid()) + ".fwd");
-    fw::SaveToFile(*desktop, path.string());
-    std::ifstream in(path, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.close();
+    fwtest::TempFolder folder{"fwdev-settings-"};
+    fw::SaveToFile(*desktop, folder / "show.fwd");
+    std::string text = fwtest::ReadText(folder / "show.fwd");
 
     // The same file with the OSC module's settings spoilt.
     std::string spoilt = text;
@@ -134,7 +118,6 @@ TEST_F(SettingsTest, ADesktopFileKeepsEverySettingAndABadOneLosesNothingElse) {
             EXPECT_EQ(read.Modules()[i]->SaveSettings(), expected);
         }
     }
-    fs::remove(path);
 }
 
 // A desktop XML file can carry what the text form cannot (a "|", a line break); such settings
@@ -153,10 +136,8 @@ TEST_F(SettingsTest, SettingsFromXmlThatTheTextFormCannotHoldAreTakenAsTheViewTa
         xml += "<module id=\"" + std::to_string(id++) + "\" top=\"10\" left=\"10\">\r\n<file>" + file +
                "</file><settings>" + settings + "</settings>\r\n</module>\r\n";
     xml += "</modules>\r\n</flarewavedesktop>\r\n";
-    fs::path path = fs::temp_directory_path() / ("fwdev_odd_" + std::to_string(getpid()) + ".xml");
-    std::ofstream(path, std::ios::binary) << xml;
-    fw::LoadFromXmlFile(*desktop, path.string(), fw::DesktopXmlRoot);
-    fs::remove(path);
+    fwtest::TempFolder folder{"fwdev-odd-"};
+    fw::LoadFromXmlFile(*desktop, folder.Write("odd.xml", xml), fw::DesktopXmlRoot);
     ASSERT_EQ(desktop->Modules().size(), std::size(modules));
     for (size_t i = 0; i < std::size(modules); ++i)
         EXPECT_EQ(desktop->Modules()[i]->SaveSettings(), taken[i]) << modules[i].second;

@@ -25,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include "../common/temp_folder.h"
+
 namespace fwdev_test {
 
 namespace sound {
@@ -110,8 +112,7 @@ struct BadSound {
 
 class Cases {
 public:
-    Cases() : folder_(std::filesystem::temp_directory_path() / ("fwdev_sounds_" + std::to_string(getpid()))) {
-        std::filesystem::create_directories(folder_);
+    Cases() {
         good_ = Path("good.wav");
         Write(good_, Tone(440, 1.0, 0.8f), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
         const std::string wav = Bytes(good_);
@@ -144,7 +145,6 @@ public:
         AddPipe("pipe whose writer went", "went.pipe", wav.substr(0, 20000), false);
         AddPipe("pipe whose writer is silent", "silent.pipe", std::string(), true);
     }
-    ~Cases() { std::filesystem::remove_all(folder_); }
 
     const std::string& Good() const { return good_; }
     const std::vector<BadSound>& Bad() const { return list_; }
@@ -155,7 +155,7 @@ public:
     }
 
 private:
-    std::string Path(const char* name) const { return (folder_ / name).string(); }
+    std::string Path(const char* name) const { return folder_ / name; }
     void Add(const char* name, const char* file, const std::string& bytes, const std::string& good) {
         Put(Path(file), bytes);
         list_.push_back({name, Path(file), good, std::nullopt, false});
@@ -165,7 +165,7 @@ private:
         list_.push_back({name, Path(file), good_, std::move(bytes), hold});
     }
 
-    std::filesystem::path folder_;
+    fwtest::TempFolder folder_{"fwdev-sounds-"};
     std::string good_;
     std::vector<BadSound> list_;
 };

@@ -121,7 +121,6 @@ protected:
     void TearDown() override {
         DeviceTest::TearDown();
         unsetenv("FLAREWAVE_WAVEIN_FILE");
-        if (!path.empty()) fs::remove(path);
     }
     // Stereo, as a line input gives it.
     void UseFile(const std::vector<float>& s, int format = SF_FORMAT_WAV | SF_FORMAT_PCM_16) {
@@ -129,7 +128,7 @@ protected:
         ASSERT_TRUE(sound::Write(path, s, format));
     }
     void UsePath() {
-        path = (fs::temp_directory_path() / ("fwdev_wavein_" + std::to_string(getpid()) + ".wav")).string();
+        path = folder / "input.wav";
         setenv("FLAREWAVE_WAVEIN_FILE", path.c_str(), 1);
     }
     // The lowest and highest level an output shows over the time, as passes every 5 ms see it.
@@ -143,6 +142,7 @@ protected:
         return {low, high};
     }
     static constexpr int Full = 5119;
+    fwtest::TempFolder folder{"fwdev-wavein-"};
     std::string path;
 };
 

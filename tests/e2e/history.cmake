@@ -1,10 +1,6 @@
 # Unsaved work asked about, recovered after a kill, never saved over, undone; failed saves told.
 if(FW_BUILD_GUI AND XVFB_RUN AND XDOTOOL AND Python3_Interpreter_FOUND)
-  foreach(case ask_new ask_open ask_exit ask_close recover_after_kill incomplete_open undo_redo
-          save_disk_full save_read_only settings_write_fails terminate_during_start_box)
-    add_test(NAME e2e_history_${case}
-      COMMAND ${FW_WITH_DISPLAY} 1280x1024x24 ${Python3_EXECUTABLE} -B
-              ${CMAKE_CURRENT_SOURCE_DIR}/e2e/history_e2e.py ${FW_PROGRAM_DIR}/flarewave ${case})
-    set_tests_properties(e2e_history_${case} PROPERTIES TIMEOUT 120)
-  endforeach()
+  fw_add_x_cases(e2e_history_ ${CMAKE_CURRENT_SOURCE_DIR}/e2e/history_e2e.py ${FW_PROGRAM_DIR}/flarewave 120 CASES
+                 ask_new ask_open ask_exit ask_close recover_after_kill incomplete_open undo_redo
+                 save_disk_full save_read_only settings_write_fails terminate_during_start_box)
 endif()

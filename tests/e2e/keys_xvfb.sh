@@ -13,7 +13,7 @@ cleanup() {
 trap cleanup EXIT
 fail() {
   echo "FAIL: $*"
-  shot=${TMPDIR:-/tmp}/keys_xvfb_screen.png
+  shot=$(mktemp --tmpdir keys_xvfb_screen.XXXXXX.png)
   if command -v import >/dev/null && import -window root "$shot" 2>/dev/null; then echo "screen: $shot"; fi
   echo "--- module log"; cat "$work/log.txt" 2>/dev/null || true
   echo "--- program output"; cat "$work/out.txt" 2>/dev/null || true

@@ -10,15 +10,9 @@ if(FW_BUILD_GUI AND XVFB_RUN AND XDOTOOL AND Python3_Interpreter_FOUND)
       list(APPEND cases configuration_minimized tray_restores_windows)
     endif()
   endif()
-  foreach(case ${cases})
-    add_test(NAME e2e_mainwindow_trap_${case}
-      COMMAND ${FW_WITH_DISPLAY} 1280x1024x24 ${Python3_EXECUTABLE} -B
-              ${CMAKE_CURRENT_SOURCE_DIR}/e2e/traps_e2e.py ${FW_PROGRAM_DIR}/flarewave ${case})
-    set_tests_properties(e2e_mainwindow_trap_${case} PROPERTIES TIMEOUT 90)
-  endforeach()
+  fw_add_x_cases(e2e_mainwindow_trap_ ${CMAKE_CURRENT_SOURCE_DIR}/e2e/traps_e2e.py ${FW_PROGRAM_DIR}/flarewave 90
+                 CASES ${cases})
   # The DLOP picker needs a DLOP: the test program folder has one.
-  add_test(NAME e2e_mainwindow_trap_dlop_picker_title
-    COMMAND ${FW_WITH_DISPLAY} 1280x1024x24 ${Python3_EXECUTABLE} -B
-            ${CMAKE_CURRENT_SOURCE_DIR}/e2e/traps_e2e.py ${FW_TEST_PROGRAM_DIR}/flarewave dlop_picker_title)
-  set_tests_properties(e2e_mainwindow_trap_dlop_picker_title PROPERTIES TIMEOUT 90)
+  fw_add_x_cases(e2e_mainwindow_trap_ ${CMAKE_CURRENT_SOURCE_DIR}/e2e/traps_e2e.py ${FW_TEST_PROGRAM_DIR}/flarewave 90
+                 CASES dlop_picker_title)
 endif()

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/app/catalog.h"
+#include "../common/temp_folder.h"
 
 namespace fs = std::filesystem;
 using fw::TCatalog;
@@ -22,14 +23,6 @@ const fs::path TestDlop = fs::path(FW_TEST_PROGRAM_DIR) / "dlop" / "testdlop.dll
 
 class CatalogTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        root = fs::temp_directory_path() /
-               ("fw-catalog-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(root);
-        fs::create_directories(root);
-    }
-    void TearDown() override { fs::remove_all(root); }
-
     std::string Folder() const { return root.string() + "/"; }
 
     // A module whose init answers with the given description.
@@ -56,7 +49,8 @@ protected:
         return result;
     }
 
-    fs::path root;
+    fwtest::TempFolder folder{"fw-catalog-"};
+    const fs::path& root = folder.Dir();
 };
 
 TEST_F(CatalogTest, NoExtensionsLeavesThePseudoEntriesAndEmptyMenus) {

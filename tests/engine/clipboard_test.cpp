@@ -208,12 +208,7 @@ TEST_F(ClipboardTest, XmlOnTheClipboardIsTakenAsItStandsAfterItsNul) {
     EXPECT_EQ(desktop->Modules().size(), 2u);
 
     clipboard.formats[TClipboardFormat::XmlModule] = "<flarewaveclipboard><modules>";
-    try {
-        Paste();
-        FAIL() << "no error";
-    } catch (const fw::Exception& e) {
-        EXPECT_STREQ(e.what(), fw::XmlContentLayoutError);
-    }
+    EXPECT_EQ(ErrorOf([&] { Paste(); }), fw::XmlContentLayoutError);
 }
 
 TEST_F(ClipboardTest, ACutDeletesOnlyWhatReachedTheClipboard) {

@@ -303,12 +303,16 @@ TEST_F(ClockTrace, LinesCarryTheReadingInMillisecondsPaddedWithZerosTo16Characte
 
 TEST_F(ClockTrace, APassWithRunTickedReplacesTheTextAndReportsTheChange) {
     trace.SetRun(true);
-    counter.reading = 1000000;
-    trace.BeginTrace();
-    trace.TraceLine("moduleAction(start)");
-    counter.reading = 1002500;
-    trace.TraceLine("moduleAction(end)");
-    EXPECT_TRUE(trace.EndTrace());
+    // A pass of 2.5 ms: whether its text differs from the memo's.
+    auto tracePass = [&] {
+        counter.reading = 1000000;
+        trace.BeginTrace();
+        trace.TraceLine("moduleAction(start)");
+        counter.reading = 1002500;
+        trace.TraceLine("moduleAction(end)");
+        return trace.EndTrace();
+    };
+    EXPECT_TRUE(tracePass());
     EXPECT_EQ(trace.Text(), "1000000000000000 ms moduleAction(start)\r\n"
                             "1002.50000000000 ms moduleAction(end)\r\n");
     EXPECT_EQ(trace.StatusText(), "processing time = 2.5 ms");
@@ -316,12 +320,7 @@ TEST_F(ClockTrace, APassWithRunTickedReplacesTheTextAndReportsTheChange) {
     EXPECT_EQ(trace.EndReading(), 1002500);
 
     // The same readings again give the same text: the memo needs no update.
-    counter.reading = 1000000;
-    trace.BeginTrace();
-    trace.TraceLine("moduleAction(start)");
-    counter.reading = 1002500;
-    trace.TraceLine("moduleAction(end)");
-    EXPECT_FALSE(trace.EndTrace());
+    EXPECT_FALSE(tracePass());
 }
 
 TEST_F(ClockTrace, WithRunNotTickedTheTextStaysWhileTheStatusStillShowsEachPass) {

@@ -14,7 +14,7 @@
 #include "engine/desktop/text_format.h"
 #include "engine/desktop/xml_format.h"
 #include "engine/kinds/component_module.h"
-#include "temp_folder.h"
+#include "../common/temp_folder.h"
 
 using fw::TModule;
 
@@ -107,12 +107,8 @@ TEST_F(ComponentTest, AComponentThatHoldsItselfIsRefused) {
     own.Discover();
     fw::THostContext ownHost(settings, own);
     fw::TDesktop top(ownHost);
-    try {
-        top.AddModule(0, true, "1", "loop.fwc", 0);
-        ADD_FAILURE() << "a component inside itself was made";
-    } catch (const fw::Exception& e) {
-        EXPECT_NE(std::string(e.what()).find("cannot be placed inside itself"), std::string::npos) << e.what();
-    }
+    const std::string error = fwtest::ErrorOf([&] { top.AddModule(0, true, "1", "loop.fwc", 0); });
+    EXPECT_NE(error.find("cannot be placed inside itself"), std::string::npos) << error;
     EXPECT_TRUE(top.Modules().empty());
 }
 
@@ -145,12 +141,7 @@ public:
     }
     // The message the module is refused with, or "" when it is placed.
     std::string Refusal(const std::string& file) {
-        try {
-            desktop->AddModule(0, true, desktop->NewModuleId(), file, 0);
-        } catch (const fw::Exception& e) {
-            return e.what();
-        }
-        return "";
+        return fwtest::ErrorOf([&] { desktop->AddModule(0, true, desktop->NewModuleId(), file, 0); });
     }
 
     fwtest::TempFolder folder{"fw-component-own-"};

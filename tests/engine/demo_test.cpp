@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "manual_clock.h"
-#include "temp_folder.h"
+#include "../common/temp_folder.h"
 
 #include "engine/app/catalog.h"
 #include "engine/app/session.h"
@@ -44,29 +44,14 @@ protected:
 };
 
 TEST_F(DemoTest, TheProgramFolderListsTheDemoModulesInTheirMenus) {
-    struct Case {
-        const char* file;
-        fw::MenuCategory category;
-        const char* group;
-        const char* caption;
-    };
-    const Case cases[] = {
+    const fwtest::MenuPlace places[] = {
         {"in_wave.dll", fw::MenuCategory::Input, "Generators", "Wave"},
         {"in_steps.dll", fw::MenuCategory::Input, "Generators", "Step Chaser"},
         {"p_invert.dll", fw::MenuCategory::Process, "Levels", "Invert"},
         {"p_scale.dll", fw::MenuCategory::Process, "Levels", "Scale"},
         {"out_meter.dll", fw::MenuCategory::Output, "Displays", "Meter"},
     };
-    std::string skipped;
-    for (const fw::TSkippedFile& file : catalog->Skipped()) skipped += "\n" + file.Path + ": " + file.Reason;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
-        const fw::TExternal* entry = catalog->FindExternal(c.file);
-        ASSERT_NE(entry, nullptr) << "left out:" << skipped;
-        EXPECT_EQ(entry->Kind, fw::ekModule);
-        EXPECT_EQ(entry->Folder, ProgramFolder() + "module/");
-        EXPECT_EQ(MenuItemsOf(c.file, c.category), (std::vector<fwtest::MenuItem>{{c.group, c.caption}}));
-    }
+    for (const fwtest::MenuPlace& place : places) ExpectListed(place);
 }
 
 TEST_F(DemoTest, TheComponentInputAndOutputAreInTheMenusAndMadeByTheProgram) {

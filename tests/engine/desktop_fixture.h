@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/app/catalog.h"
+#include "engine/app/errors.h"
 #include "engine/app/settings.h"
 #include "engine/desktop/desktop.h"
 #include "platform/dynlib.h"
@@ -68,6 +69,16 @@ public:
 
     TModuleRecord* Create(fw::TModule&, const fw::TExternal&, void* panel, fw::TModuleOps& ops) override;
 };
+
+// The message of the error that run ends with, empty when it ends without one.
+inline std::string ErrorOf(const std::function<void()>& run) {
+    try {
+        run();
+    } catch (const fw::Exception& e) {
+        return e.what();
+    }
+    return "";
+}
 
 // A port that measures titles at 7 pixels a character and counts what it was told.
 struct CountingPort : fw::IDesktopPort {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/recording_prompts.h"
 #include "dlop_fixture.h"
 #include "engine/app/errors.h"
 #include "engine/desktop/clipboard.h"
@@ -26,19 +27,6 @@ public:
     std::map<fw::TClipboardFormat, std::string> formats;
 };
 
-struct Prompts : fw::IUserPrompts {
-    std::vector<std::vector<std::string>> offered;
-    std::vector<std::string> messages;
-    void ShowMessage(const std::string& caption, const std::string& text) override {
-        messages.push_back(caption + ": " + text);
-    }
-    bool PickDlop(const std::vector<std::string>& dlops, std::string& chosen) override {
-        offered.push_back(dlops);
-        chosen = dlops.front();
-        return true;
-    }
-};
-
 constexpr fw::TColor Green = 0x00FF00;
 
 class DlopFilesTest : public DlopTest {
@@ -48,6 +36,7 @@ protected:
         InstallModule("in_testsource.dll");
         Discover();
         host->Prompts = &prompts;
+        prompts.pick = 0;
         settings.ShowLayer[2] = true;
     }
 
@@ -90,7 +79,7 @@ protected:
         ExpectShow(*desktop, log);
     }
 
-    Prompts prompts;
+    RecordingPrompts prompts;
 };
 
 TEST_F(DlopFilesTest, TheTextDesktopFileKeepsTheDlopModule) {
@@ -118,12 +107,7 @@ TEST_F(DlopFilesTest, APastedDlopGoesOnlyWhereTheDesktopHasNoneOfItsFile) {
     Clipboard clipboard;
     ASSERT_TRUE(fw::CopySelection(*desktop, clipboard));
 
-    std::string message;
-    try {
-        fw::PasteFromClipboard(*desktop, clipboard, 0, 0);
-    } catch (const fw::Exception& e) {
-        message = e.what();
-    }
+    const std::string message = ErrorOf([&] { fw::PasteFromClipboard(*desktop, clipboard, 0, 0); });
     EXPECT_NE(message.find("already contains a DLOP of type \"out.dll\""), std::string::npos) << message;
     int dlops = 0;
     for (fw::TModule* m : desktop->Modules()) dlops += m->Kind() == fw::ekDLOP;

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "desktop_fixture.h"
-#include "temp_folder.h"
+#include "../common/temp_folder.h"
 
 namespace fwtest {
 

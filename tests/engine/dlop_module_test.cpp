@@ -191,13 +191,7 @@ TEST_F(DlopTest, OneModuleOfADlopPerDesktopEachDesktopWithItsOwn) {
     {
         ExtensionLog log(path);
         fw::TModule& first = Place("out.dll");
-        std::string message;
-        try {
-            Place("out.dll");
-        } catch (const fw::Exception& e) {
-            message = e.what();
-        }
-        EXPECT_EQ(message, "This desktop already contains a DLOP of type \"out.dll\".\r\n"
+        EXPECT_EQ(ErrorOf([&] { Place("out.dll"); }), "This desktop already contains a DLOP of type \"out.dll\".\r\n"
                            "It is not possible to add multiple DLOPs of the same type to a desktop.");
         EXPECT_EQ(desktop->Modules().size(), 1u);
 

@@ -21,6 +21,8 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+
+#include "../common/file_size_limit.h"
 #endif
 
 namespace {
@@ -321,6 +323,8 @@ TEST_F(DocumentTest, AKillAtAnyMomentOfASaveLeavesTheOldShowOrTheNewOneNeverAMix
         EXPECT_EQ(Leftovers(), std::vector<std::string>{}) << "after a kill at " << delay << " us";
     }
     std::cout << "kills that left the old show: " << olds << ", the new one: " << news << "\n";
+    // The last kill may have left the old show: a save that runs to its end gives the new one.
+    Document().SaveDesktop(file);
     Document().OpenDesktop(file);
     EXPECT_EQ(Desktop().Modules().size(), 1501u);
 }
@@ -333,11 +337,7 @@ TEST_F(DocumentTest, AFailedSaveLeavesTheOldFilesAndTheShowUnsaved) {
     const std::string old = ReadText(folder / "a.fwd"), oldProgram = ReadText(folder / "a.000");
     for (int i = 0; i < 300; ++i) Add("p_testpass.dll", "a setting long enough to fill the file quickly");
     Document().Scenes().Add();
-    pid_t child = ::fork();
-    if (child == 0) {
-        rlimit limit{4096, 4096};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        ::signal(SIGXFSZ, SIG_IGN); // the write fails with EFBIG instead
+    int status = fwtest::RunWithFileSizeLimit(false, [&] {
         int result = 0;
         try {
             Document().SaveDesktop(folder / "a.fwd");
@@ -346,10 +346,8 @@ TEST_F(DocumentTest, AFailedSaveLeavesTheOldFilesAndTheShowUnsaved) {
             if (!Document().Modified()) result = 2;
             if (Document().CurrentFile() != folder / "a.fwd") result = 3;
         }
-        ::_exit(result);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
+        return result;
+    });
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: reported as saved, 2: marked saved, 3: renamed";
     EXPECT_EQ(ReadText(folder / "a.fwd"), old);

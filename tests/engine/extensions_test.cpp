@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +15,7 @@
 #include "flarewave/dlop.h"
 #include "flarewave/module.h"
 #include "platform/dynlib.h"
+#include "../common/temp_folder.h"
 
 namespace {
 
@@ -111,34 +111,6 @@ std::vector<FwValue> Halves(FwValue a, FwValue b) {
 bool AllAt(const std::vector<FwValue>& values, FwValue level) {
     return std::all_of(values.begin(), values.end(), [&](FwValue v) { return v == level; });
 }
-
-// A folder of its own per test, removed afterwards.
-class TempFolder {
-public:
-    TempFolder() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        path_ = fs::temp_directory_path() /
-                ("fwext_" + std::string(info->name()) + "_" +
-                 std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& Path() const { return path_; }
-    fs::path Copy(const fs::path& from, const std::string& name) const {
-        fs::copy_file(from, path_ / name, fs::copy_options::overwrite_existing);
-        return path_ / name;
-    }
-    void Write(const std::string& name, const std::string& text) const {
-        std::ofstream(path_ / name, std::ios::binary) << text;
-    }
-
-private:
-    fs::path path_;
-};
 
 void* const kPanel = reinterpret_cast<void*>(uintptr_t{0x5150});
 
@@ -429,7 +401,7 @@ TEST(TestExtensions, DlopLogsItsCallsInOrder) {
 }
 
 TEST(TestExtensions, CopiesReadTheirOwnSidecars) {
-    TempFolder folder;
+    fwtest::TempFolder folder{"fw-ext-"};
     // Two copies of the DLOP, loaded at once, each with a channel count of its own.
     const fs::path dlop = kProgramDir / "dlop" / "testdlop.dll";
     folder.Write("wide.dll.channels", "260");

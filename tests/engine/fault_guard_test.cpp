@@ -15,7 +15,7 @@
 #include "engine/desktop/xml_format.h"
 #include "engine/module/fault_guard.h"
 #include "engine/module/watchdog.h"
-#include "temp_folder.h"
+#include "../common/temp_folder.h"
 
 using namespace fw;
 using fwtest::ExtensionLog;

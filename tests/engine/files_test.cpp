@@ -7,6 +7,7 @@
 
 #include "engine/app/commandline.h"
 #include "platform/files.h"
+#include "../common/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -28,13 +29,12 @@ TEST(MatchesMask, WildcardsAndCase) {
 }
 
 TEST(ListFiles, SortedRegularFilesOnly) {
-    fs::path dir = fs::temp_directory_path() / "fw-listfiles";
-    fs::remove_all(dir);
+    fwtest::TempFolder folder{"fw-listfiles-"};
+    const fs::path& dir = folder.Dir();
     fs::create_directories(dir / "sub_dir.dll");
     for (const char* name : {"b_x.dll", "a_y.dll", "c.dll", "d_z.txt"}) std::ofstream(dir / name) << "";
     EXPECT_EQ(fw::ListFiles(dir.string(), "*_*.dll"), (std::vector<std::string>{"a_y.dll", "b_x.dll"}));
     EXPECT_TRUE(fw::ListFiles((dir / "missing").string(), "*").empty());
-    fs::remove_all(dir);
 }
 
 TEST(CommandLine, SwitchesThenDesktopFile) {

@@ -19,7 +19,8 @@
 #include "engine/kinds/lua_module.h"
 #include "engine/kinds/lua_runtime.h"
 #include "platform/clock.h"
-#include "temp_folder.h"
+#include "../common/recording_prompts.h"
+#include "../common/temp_folder.h"
 
 using namespace fw;
 using fwtest::ProbeKind;
@@ -28,14 +29,7 @@ using fwtest::ProbeShape;
 namespace {
 
 using fwtest::ManualClock;
-
-struct RecordingPrompts final : IUserPrompts {
-    std::vector<std::string> messages; // "caption: text"
-    void ShowMessage(const std::string& caption, const std::string& text) override {
-        messages.push_back(caption + ": " + text);
-    }
-    bool PickDlop(const std::vector<std::string>&, std::string&) override { return false; }
-};
+using fwtest::RecordingPrompts;
 
 void Fill(FwValue* v, FwValue level) { std::fill(v, v + FW_VALUE_COUNT, level); }
 

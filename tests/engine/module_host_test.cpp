@@ -114,10 +114,10 @@ TEST_F(DesktopTest, RenamingToNothingRestoresTheNameAndRelayouts) {
     TModule& m = AddProbe({.name = "Probe"});
     m.Rename("A much longer title than before");
     EXPECT_EQ(m.GetTitle(), "A much longer title than before");
-    EXPECT_EQ(m.Width, (31 * 7 + 7) / 8 * 8 + 16);
+    EXPECT_EQ(m.Width, 240); // 31 characters of 7 pixels: 217, to 224 on the 8-pixel grid, and 8 each side
     m.Rename("");
     EXPECT_EQ(m.GetTitle(), "Probe");
-    EXPECT_EQ(m.Width, (5 * 7 + 7) / 8 * 8 + 16);
+    EXPECT_EQ(m.Width, 56); // 35 pixels, to 40 on the grid, and 8 each side
 }
 
 TEST_F(DesktopTest, RefusedModulesLeaveNothingBehind) {
@@ -136,12 +136,8 @@ TEST_F(DesktopTest, RefusedModulesLeaveNothingBehind) {
     host->SetKind(fw::ekComponentIn, nullptr); // a kind this build would lack
     for (const Case& c : cases) {
         probes.next.push_back(c.shape);
-        try {
-            desktop->AddModule(0, true, "1", c.file, 0);
-            ADD_FAILURE() << c.file << " was accepted";
-        } catch (const fw::Exception& e) {
-            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-        }
+        const std::string error = ErrorOf([&] { desktop->AddModule(0, true, "1", c.file, 0); });
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.file << ": " << error;
         EXPECT_TRUE(desktop->Modules().empty());
         probes.next.clear();
     }
@@ -166,13 +162,9 @@ TEST_F(DesktopTest, OnlyOneDlopOfAFilePerDesktop) {
     OneDlopKind dlops;
     host->SetKind(fw::ekDLOP, &dlops);
     Add("testdlop.dll");
-    try {
-        Add("testdlop.dll");
-        ADD_FAILURE() << "second DLOP accepted";
-    } catch (const fw::Exception& e) {
-        EXPECT_STREQ(e.what(), "This desktop already contains a DLOP of type \"testdlop.dll\".\r\n"
-                               "It is not possible to add multiple DLOPs of the same type to a desktop.");
-    }
+    EXPECT_EQ(ErrorOf([&] { Add("testdlop.dll"); }),
+              "This desktop already contains a DLOP of type \"testdlop.dll\".\r\n"
+              "It is not possible to add multiple DLOPs of the same type to a desktop.");
     EXPECT_EQ(desktop->Modules().size(), 1u);
     Add("p_testpass.dll");
     Add("p_testpass.dll"); // any other file may come twice

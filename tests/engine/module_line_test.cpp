@@ -2,11 +2,13 @@
 // mapping of module files that no longer exist.
 
 #include "desktop_fixture.h"
+#include "../common/keeping_kind.h"
+#include "../common/recording_prompts.h"
+#include "../common/temp_folder.h"
 
 #include <filesystem>
 #include <fstream>
 
-#include <unistd.h>
 
 #include "engine/app/errors.h"
 #include "engine/desktop/module_line.h"
@@ -23,41 +25,17 @@ std::string Dependency(const std::string& file) {
            "make sure it is available, restart the program and try again.";
 }
 
-// The user at the DLOP picker: answers with the entry at `pick`, or declines when it is -1.
-struct ScriptedPrompts : fw::IUserPrompts {
-    int pick = 0;
-    std::vector<std::vector<std::string>> offered;
-    std::vector<std::string> messages;
-    void ShowMessage(const std::string& caption, const std::string& text) override {
-        messages.push_back(caption + ": " + text);
-    }
-    bool PickDlop(const std::vector<std::string>& dlops, std::string& chosen) override {
-        offered.push_back(dlops);
-        if (pick < 0 || static_cast<size_t>(pick) >= dlops.size()) return false;
-        chosen = dlops[static_cast<size_t>(pick)];
-        return true;
-    }
-};
-
-std::string ReadMessage(const std::function<void()>& read) {
-    try {
-        read();
-    } catch (const fw::Exception& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
-
 class ModuleLineTest : public DesktopTest {
 protected:
     void SetUp() override {
         DesktopTest::SetUp();
         host->Prompts = &prompts;
+        prompts.pick = 0;
     }
     TModule& Read(const std::string& line, bool visible = true, bool selected = false, int dx = 0, int dy = 0) {
         return fw::ReadModuleLine(line, *desktop, visible, selected, dx, dy);
     }
-    ScriptedPrompts prompts;
+    RecordingPrompts prompts;
 };
 
 TEST_F(ModuleLineTest, WritesTheNineFields) {
@@ -162,8 +140,8 @@ TEST_F(ModuleLineTest, IdsAreKeptAsStoredOrMadeWhenEmptyOrTaken) {
 
 TEST_F(ModuleLineTest, AnUnknownFileFailsWithTheDependencyMessage) {
     Add("p_testpass.dll");
-    EXPECT_EQ(ReadMessage([&] { Read("p_missing.dll|1|2|3|||,||x"); }), Dependency("p_missing.dll"));
-    EXPECT_EQ(ReadMessage([&] { Read(""); }), Dependency(""));
+    EXPECT_EQ(ErrorOf([&] { Read("p_missing.dll|1|2|3|||,||x"); }), Dependency("p_missing.dll"));
+    EXPECT_EQ(ErrorOf([&] { Read(""); }), Dependency(""));
     EXPECT_EQ(desktop->Modules().size(), 1u);
 }
 
@@ -235,60 +213,36 @@ TEST_F(ModuleLineTest, TitleProblemRefusesWhatTheFileCannotKeep) {
 
 // ---- compatibility mapping, over a program folder that has the replacement files
 
-// A module kind whose instances keep the text their open got, for the Lua and DLOP entries.
-class KeepingKind : public fw::IModuleKind {
-public:
-    TModuleRecord* Create(TModule&, const fw::TExternal&, void*, fw::TModuleOps& ops) override {
-        ops.destroy = [](TModuleRecord* rec) { delete Of(rec); };
-        ops.action = [](TModuleRecord*, int32_t, int32_t, const char*, const char*, FwValue*) -> uint8_t { return 0; };
-        ops.open = [](TModuleRecord* rec, const char* text) { Of(rec)->settings = text; };
-        ops.save = [](TModuleRecord* rec, char* buffer, int32_t size) {
-            return fw::StrToBuffer(Of(rec)->settings, buffer, size - 1);
-        };
-        auto* instance = new Instance{};
-        instance->rec.Name = "Kept";
-        instance->rec.Width = instance->rec.Height = instance->rec.InputsTop = instance->rec.TitleTop =
-            instance->rec.OutputsTop = -1;
-        instance->rec.InputCount = 1;
-        return &instance->rec;
-    }
-
-private:
-    struct Instance {
-        TModuleRecord rec;
-        std::string settings;
-    };
-    static Instance* Of(TModuleRecord* rec) { return reinterpret_cast<Instance*>(rec); }
-};
-
 class ModuleLineMappingTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        root = new fs::path(fs::temp_directory_path() / ("fw-module-line-" + std::to_string(::getpid())));
-        fs::remove_all(*root);
+        folder = new TempFolder("fw-module-line-");
+        const fs::path root = folder->Path();
         const fs::path desc = fs::path(FW_TEST_EXTENSION_DIR) / "fwtest_desc.dll";
         const fs::path dlop = fs::path(FW_TEST_PROGRAM_DIR) / "dlop" / "testdlop.dll";
-        fs::create_directories(*root / "module");
-        fs::create_directories(*root / "lua");
-        fs::create_directories(*root / "dlop");
+        fs::create_directories(root / "module");
+        fs::create_directories(root / "lua");
+        fs::create_directories(root / "dlop");
         for (const char* name : {"in_wavein.dll", "out_bands.dll", "out_text.dll"})
-            fs::copy_file(desc, *root / "module" / name);
-        fs::copy_file(dlop, *root / "dlop" / "b_dlop.dll");
-        fs::copy_file(dlop, *root / "dlop" / "a_dlop.dll");
-        std::ofstream(*root / "lua" / "fade.lua") << "-- fade\n";
-        fs::create_directories(*root / "empty");
-        catalog = new fw::TCatalog(root->string() + "/");
+            fs::copy_file(desc, root / "module" / name);
+        fs::copy_file(dlop, root / "dlop" / "b_dlop.dll");
+        fs::copy_file(dlop, root / "dlop" / "a_dlop.dll");
+        std::ofstream(root / "lua" / "fade.lua") << "-- fade\n";
+        fs::create_directories(root / "empty");
+        catalog = new fw::TCatalog(root.string() + "/");
         catalog->Discover();
-        bare = new fw::TCatalog((*root / "empty").string() + "/");
+        bare = new fw::TCatalog((root / "empty").string() + "/");
         bare->Discover();
     }
     static void TearDownTestSuite() {
         delete catalog;
         delete bare;
-        fs::remove_all(*root);
-        delete root;
+        delete folder;
     }
-    void SetUp() override { Use(*catalog); }
+    void SetUp() override {
+        prompts.pick = 0;
+        Use(*catalog);
+    }
     void Use(const fw::TCatalog& over) {
         desktop.reset();
         host = std::make_unique<fw::THostContext>(settings, over);
@@ -299,17 +253,17 @@ protected:
     }
     TModule& Read(const std::string& line) { return fw::ReadModuleLine(line, *desktop, true, false, 0, 0); }
 
-    static fs::path* root;
+    static TempFolder* folder;
     static fw::TCatalog* catalog;
     static fw::TCatalog* bare;
     fw::TFlarewaveSettings settings{fw::TFlarewaveSettings::NoRegistry{}};
-    KeepingKind kept;
-    ScriptedPrompts prompts;
+    KeepingKind kept{{.name = "Kept", .inputs = 1, .outputs = 0}}; // for the Lua and DLOP entries
+    RecordingPrompts prompts;
     std::unique_ptr<fw::THostContext> host;
     std::unique_ptr<fw::TDesktop> desktop;
 };
 
-fs::path* ModuleLineMappingTest::root = nullptr;
+TempFolder* ModuleLineMappingTest::folder = nullptr;
 fw::TCatalog* ModuleLineMappingTest::catalog = nullptr;
 fw::TCatalog* ModuleLineMappingTest::bare = nullptr;
 
@@ -345,7 +299,7 @@ TEST_F(ModuleLineMappingTest, RetiredModulesBecomeTheirReplacements) {
 TEST_F(ModuleLineMappingTest, AScriptWhoseFileIsAbsentStaysProcScript) {
     for (const char* line : {R"(proc_script.dll||||||,||C:\lua\gone.lua)", "proc_script.dll||||||,||C:\\lua\\",
                              "proc_script.dll||||||,||..", "proc_script.dll"})
-        EXPECT_EQ(ReadMessage([&] { Read(line); }), Dependency("proc_script.dll")) << line;
+        EXPECT_EQ(ErrorOf([&] { Read(line); }), Dependency("proc_script.dll")) << line;
     EXPECT_TRUE(desktop->Modules().empty());
 }
 
@@ -359,7 +313,7 @@ TEST_F(ModuleLineMappingTest, PlugoutBecomesTheDlopTheUserPicks) {
     EXPECT_EQ(m.SaveSettings(), "kept");
 
     // Asked once per module; the same DLOP twice on one desktop is refused.
-    std::string second = ReadMessage([&] { Read("out_plugout.dll"); });
+    std::string second = ErrorOf([&] { Read("out_plugout.dll"); });
     EXPECT_EQ(prompts.offered.size(), 2u);
     EXPECT_NE(second.find("already contains a DLOP of type \"b_dlop.dll\""), std::string::npos) << second;
     EXPECT_EQ(desktop->Modules().size(), 1u);
@@ -367,14 +321,14 @@ TEST_F(ModuleLineMappingTest, PlugoutBecomesTheDlopTheUserPicks) {
 
 TEST_F(ModuleLineMappingTest, PlugoutWithoutAChoiceFailsWithTheDependencyMessage) {
     prompts.pick = -1;
-    EXPECT_EQ(ReadMessage([&] { Read("out_plugout.dll"); }), Dependency("out_plugout.dll"));
+    EXPECT_EQ(ErrorOf([&] { Read("out_plugout.dll"); }), Dependency("out_plugout.dll"));
     EXPECT_EQ(prompts.offered.size(), 1u);
 
     host->Prompts = nullptr; // no one to ask: declined
-    EXPECT_EQ(ReadMessage([&] { Read("out_plugout.dll"); }), Dependency("out_plugout.dll"));
+    EXPECT_EQ(ErrorOf([&] { Read("out_plugout.dll"); }), Dependency("out_plugout.dll"));
 
     Use(*bare); // no DLOP installed: the list is never shown
-    EXPECT_EQ(ReadMessage([&] { Read("out_plugout.dll"); }), Dependency("out_plugout.dll"));
+    EXPECT_EQ(ErrorOf([&] { Read("out_plugout.dll"); }), Dependency("out_plugout.dll"));
     EXPECT_EQ(prompts.offered.size(), 1u);
     EXPECT_TRUE(desktop->Modules().empty());
 }

@@ -145,13 +145,9 @@ TEST_F(ModuleXmlTest, ChildrenAreMatchedExactlyAndTheLaterOneWins) {
 }
 
 TEST_F(ModuleXmlTest, AnUnknownFileGivesTheDependencyMessage) {
-    try {
-        Read("<module id=\"3\"><file> nothere.dll </file></module>");
-        FAIL() << "no error";
-    } catch (const fw::Exception& e) {
-        EXPECT_EQ(std::string(e.what()), "This desktop depends on the \"nothere.dll\" extension. Please\r\n"
-                                         "make sure it is available, restart the program and try again.");
-    }
+    EXPECT_EQ(ErrorOf([&] { Read("<module id=\"3\"><file> nothere.dll </file></module>"); }),
+              "This desktop depends on the \"nothere.dll\" extension. Please\r\n"
+              "make sure it is available, restart the program and try again.");
     EXPECT_TRUE(desktop->Modules().empty());
 }
 
@@ -286,13 +282,9 @@ TEST_F(ModuleXmlTest, MoreOutputElementsThanOutputsFailAfterTheLinksBefore) {
     TModule& pass = Add("p_testpass.dll");
     pugi::xml_node element = Element("<module><output number=\"1\" targetid=\"9\" targetinput=\"1\" />"
                                      "<output number=\"2\" targetid=\"9\" targetinput=\"2\" /></module>");
-    try {
-        fw::ReadModuleLinks(pass, element, nullptr);
-        FAIL() << "no error";
-    } catch (const fw::Exception& e) {
-        EXPECT_EQ(std::string(e.what()), "There was an error reading the XML file. The module contains "
-                                         "specifications for more output links than exist in the module.");
-    }
+    EXPECT_EQ(ErrorOf([&] { fw::ReadModuleLinks(pass, element, nullptr); }),
+              "There was an error reading the XML file. The module contains "
+              "specifications for more output links than exist in the module.");
     EXPECT_EQ(pass.Output(1).Target(), &sink.Input(1));
 }
 

@@ -4,11 +4,11 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <random>
 #include <sstream>
 
 #include "desktop_fixture.h"
 #include "scripted_questions.h"
+#include "../common/temp_folder.h"
 #include "engine/app/errors.h"
 #include "engine/app/tick.h"
 #include "engine/scenes/program_files.h"
@@ -44,9 +44,6 @@ class ProgramManagerTest : public fwtest::DesktopTest {
 protected:
     void SetUp() override {
         DesktopTest::SetUp();
-        std::random_device random;
-        dir = std::filesystem::temp_directory_path() / ("fw_programs_" + std::to_string(random()));
-        std::filesystem::create_directories(dir);
         show = (dir / "show.fwd").string();
         programs = std::make_unique<TProgramManager>(*desktop);
         programs->SetHost(&window);
@@ -58,17 +55,10 @@ protected:
     void TearDown() override {
         programs.reset();
         desktop.reset();
-        std::filesystem::remove_all(dir);
     }
 
     std::string File(const std::string& number) const { return ProgramFileName(show, number); }
     void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-    static std::string Read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
     // A program file "<name>|<fade>" with one scene that holds module A at that level.
     std::string ProgramText(const std::string& name, int fade = 0) const {
         return name + "|" + std::to_string(fade) + "\r\nS|0|-1\r\n" + a->Id() + "|level=" + std::to_string(fade) +
@@ -100,7 +90,8 @@ protected:
     }
     std::string CurrentNumber() const { return programs->ProgramList()[static_cast<size_t>(programs->CurrentProgram())]; }
 
-    std::filesystem::path dir;
+    fwtest::TempFolder folder{"fw-programs-"};
+    const std::filesystem::path& dir = folder.Dir();
     std::string show;
     FakeMainWindow window;
     fwtest::ScriptedQuestions questions;
@@ -161,7 +152,7 @@ TEST_F(ProgramManagerTest, TheIndexKeepsEachListPositionOnOneProgram) {
     OpenShow({"0", "2", "1"});
     std::filesystem::remove(ProgramIndexFileName(show));
     programs->SaveProgramList(show);
-    EXPECT_EQ(Read(ProgramIndexFileName(show)), "\r\n0\r\n2\r\n1\r\n");
+    EXPECT_EQ(fwtest::ReadText(ProgramIndexFileName(show)), "\r\n0\r\n2\r\n1\r\n");
 }
 
 TEST_F(ProgramManagerTest, NewTakesTheSmallestFreeNumberAndLeavesTheCurrentProgramCurrent) {
@@ -170,8 +161,8 @@ TEST_F(ProgramManagerTest, NewTakesTheSmallestFreeNumberAndLeavesTheCurrentProgr
     ASSERT_TRUE(programs->NewProgram());
     EXPECT_EQ(Numbers(), "0 1 3 2 ");
     EXPECT_EQ(programs->Names().back(), "Program");
-    EXPECT_EQ(Read(File("2")), "Program|0\r\n");
-    EXPECT_EQ(Read(ProgramIndexFileName(show)), "\r\n0\r\n1\r\n3\r\n2\r\n");
+    EXPECT_EQ(fwtest::ReadText(File("2")), "Program|0\r\n");
+    EXPECT_EQ(fwtest::ReadText(ProgramIndexFileName(show)), "\r\n0\r\n1\r\n3\r\n2\r\n");
     EXPECT_EQ(programs->CurrentProgram(), 0);
     EXPECT_EQ(ParseProgram(ReadTextLines(File("0"))).Scenes.size(), 2u);
     EXPECT_EQ(programs->NextFreeProgramNumber(), 4);
@@ -180,10 +171,10 @@ TEST_F(ProgramManagerTest, NewTakesTheSmallestFreeNumberAndLeavesTheCurrentProgr
 TEST_F(ProgramManagerTest, OpeningSavesTheCurrentProgramIntoItsOwnFileAndLoadsTheOther) {
     OpenShow({"0", "1"});
     fwtest::ExtensionLog log(ModulePath("p_testscene.dll"));
-    std::string before = Read(File("0"));
+    std::string before = fwtest::ReadText(File("0"));
     programs->Scenes().Add();
     ASSERT_TRUE(programs->OpenProgram(0)); // already current: neither saved nor loaded
-    EXPECT_EQ(Read(File("0")), before);
+    EXPECT_EQ(fwtest::ReadText(File("0")), before);
     EXPECT_EQ(programs->Scenes().Count(), 2);
 
     log.Reset();
@@ -202,24 +193,24 @@ TEST_F(ProgramManagerTest, OpeningSavesTheCurrentProgramIntoItsOwnFileAndLoadsTh
     EXPECT_EQ(programs->CurrentProgramName(), "P0");
     EXPECT_EQ(programs->Scenes().Count(), 0);
     programs->OpenProgram(1);
-    EXPECT_EQ(Read(File("0")), "P0|101\r\n");
+    EXPECT_EQ(fwtest::ReadText(File("0")), "P0|101\r\n");
 }
 
 TEST_F(ProgramManagerTest, RenamingAnotherProgramRewritesItsFirstLineAndTheCurrentOneWaitsForItsSave) {
     OpenShow({"0", "1"});
-    std::string other = Read(File("1"));
+    std::string other = fwtest::ReadText(File("1"));
     programs->Select(1);
     questions.texts = {"Uno|x"};
     programs->Rename();
     EXPECT_EQ(programs->Names()[1], "Uno x");
-    EXPECT_EQ(Read(File("1")), "Uno x|101" + other.substr(other.find("\r\n")));
+    EXPECT_EQ(fwtest::ReadText(File("1")), "Uno x|101" + other.substr(other.find("\r\n")));
 
-    std::string current = Read(File("0"));
+    std::string current = fwtest::ReadText(File("0"));
     programs->Select(0);
     questions.texts = {"Zero"};
     programs->Rename();
     EXPECT_EQ(programs->CurrentProgramName(), "Zero");
-    EXPECT_EQ(Read(File("0")), current);
+    EXPECT_EQ(fwtest::ReadText(File("0")), current);
     programs->OpenProgram(1);
     EXPECT_EQ(ProgramNameOf(ReadTextLines(File("0"))), "Zero");
 }
@@ -256,7 +247,7 @@ TEST_F(ProgramManagerTest, DeletingSwitchesAwayFromTheCurrentProgramFirst) {
         EXPECT_EQ(CurrentNumber(), c.currentNumber);
         if (c.deleted) {
             EXPECT_FALSE(std::filesystem::exists(File(c.deleted)));
-            EXPECT_EQ(Read(ProgramIndexFileName(show)), IndexText(c.after));
+            EXPECT_EQ(fwtest::ReadText(ProgramIndexFileName(show)), IndexText(c.after));
             if (saved != c.deleted) {
                 EXPECT_EQ(ParseProgram(ReadTextLines(File(saved))).Scenes.size(), 2u);
             }
@@ -273,22 +264,23 @@ TEST_F(ProgramManagerTest, MovingProgramsKeepsTheCurrentOneWhereverItGoes) {
         bool up;
         const char* numbers;
         int current;
+        int selectedAfter; // the selection follows the moved program
     };
     const Step steps[] = {
-        {0, false, "1 0 2 ", 0}, // the one above the current moves down
-        {2, true, "1 2 0 ", 0},  // the one below it moves up
-        {0, false, "2 1 0 ", 1}, // the current one itself
-        {0, true, "2 1 0 ", 1},  // nothing above the first
-        {2, false, "2 1 0 ", 1}, // nothing below the last
+        {0, false, "1 0 2 ", 0, 1}, // the one above the current moves down
+        {2, true, "1 2 0 ", 0, 1},  // the one below it moves up
+        {0, false, "2 1 0 ", 1, 1}, // the current one itself
+        {0, true, "2 1 0 ", 1, 0},  // nothing above the first
+        {2, false, "2 1 0 ", 1, 2}, // nothing below the last
     };
     for (const Step& s : steps) {
         programs->Select(s.selected);
         s.up ? programs->MoveUp() : programs->MoveDown();
         EXPECT_EQ(Numbers(), s.numbers);
         EXPECT_EQ(programs->CurrentProgram(), s.current);
-        EXPECT_EQ(programs->Selected(), std::clamp(s.selected + (s.up ? -1 : 1), 0, 2));
+        EXPECT_EQ(programs->Selected(), s.selectedAfter);
     }
-    EXPECT_EQ(Read(ProgramIndexFileName(show)), "\r\n2\r\n1\r\n0\r\n");
+    EXPECT_EQ(fwtest::ReadText(ProgramIndexFileName(show)), "\r\n2\r\n1\r\n0\r\n");
     programs->Scenes().Add();
     programs->OpenProgram(0);
     EXPECT_EQ(ParseProgram(ReadTextLines(File("1"))).Scenes.size(), 2u);
@@ -354,7 +346,7 @@ TEST_F(ProgramManagerTest, ADeletedModuleLeavesEveryProgramAndTheOtherLinesStayI
     auto modified = std::filesystem::last_write_time(File("2"));
 
     programs->PurgeModuleFromPrograms(*a);
-    EXPECT_EQ(Read(File("1")), "P1|0\r\n"
+    EXPECT_EQ(fwtest::ReadText(File("1")), "P1|0\r\n"
                                "First|0|-1\r\n" +
                                    other + "|level=2|" + id + "|x\r\n" + id + "2|not A\r\n"
                                    "\r\n"
@@ -362,7 +354,7 @@ TEST_F(ProgramManagerTest, ADeletedModuleLeavesEveryProgramAndTheOtherLinesStayI
                                    "\r\n"
                                    "Third|5|-1\r\n"
                                    "\r\n");
-    EXPECT_EQ(Read(File("2")), untouched);
+    EXPECT_EQ(fwtest::ReadText(File("2")), untouched);
     EXPECT_EQ(std::filesystem::last_write_time(File("2")), modified);
     TProgramContent current = ParseProgram(ReadTextLines(File("0")));
     ASSERT_EQ(current.Scenes.size(), 2u);
@@ -374,30 +366,30 @@ TEST_F(ProgramManagerTest, ADeletedModuleLeavesEveryProgramAndTheOtherLinesStayI
 TEST_F(ProgramManagerTest, SavingUnderANewNameCopiesEveryProgramFileFirst) {
     OpenShow({"0", "1"});
     programs->Scenes().Add();
-    std::string old0 = Read(File("0")), old1 = Read(File("1"));
+    std::string old0 = fwtest::ReadText(File("0")), old1 = fwtest::ReadText(File("1"));
     std::string renamed = (dir / "b.fwd").string();
     WriteFileSet(renamed + ".journal", programs->ShowFiles(show, renamed));
-    EXPECT_EQ(Read(ProgramFileName(renamed, "1")), old1);
+    EXPECT_EQ(fwtest::ReadText(ProgramFileName(renamed, "1")), old1);
     EXPECT_EQ(ParseProgram(ReadTextLines(ProgramFileName(renamed, "0"))).Scenes.size(), 2u);
-    EXPECT_EQ(Read(ProgramIndexFileName(renamed)), "\r\n0\r\n1\r\n");
-    EXPECT_EQ(Read(File("0")), old0);
+    EXPECT_EQ(fwtest::ReadText(ProgramIndexFileName(renamed)), "\r\n0\r\n1\r\n");
+    EXPECT_EQ(fwtest::ReadText(File("0")), old0);
 }
 
 TEST_F(ProgramManagerTest, ApplyToAllProgramsSetsTheOtherProgramsFadeTimes) {
     OpenShow({"0"});
-    std::string only = Read(File("0"));
+    std::string only = fwtest::ReadText(File("0"));
     programs->Fade().Set(777);
     programs->ApplyFadeToAllPrograms();
-    EXPECT_EQ(Read(File("0")), only);
+    EXPECT_EQ(fwtest::ReadText(File("0")), only);
 
     OpenShow({"0", "1", "2"});
-    std::string current = Read(File("0")), other = Read(File("2"));
+    std::string current = fwtest::ReadText(File("0")), other = fwtest::ReadText(File("2"));
     std::filesystem::remove(File("1"));
     programs->Fade().Set(777);
     programs->ApplyFadeToAllPrograms();
-    EXPECT_EQ(Read(File("0")), current);
-    EXPECT_EQ(Read(File("1")), "P1|777\r\n"); // its file was gone: a program without scenes now
-    EXPECT_EQ(Read(File("2")), "P2|777" + other.substr(other.find("\r\n")));
+    EXPECT_EQ(fwtest::ReadText(File("0")), current);
+    EXPECT_EQ(fwtest::ReadText(File("1")), "P1|777\r\n"); // its file was gone: a program without scenes now
+    EXPECT_EQ(fwtest::ReadText(File("2")), "P2|777" + other.substr(other.find("\r\n")));
 }
 
 TEST_F(ProgramManagerTest, DuplicateCopiesTheFileUnderTheNextNumberAndAFailedCopyAddsNothing) {
@@ -406,14 +398,14 @@ TEST_F(ProgramManagerTest, DuplicateCopiesTheFileUnderTheNextNumberAndAFailedCop
     programs->Duplicate();
     EXPECT_EQ(Numbers(), "0 1 2 ");
     EXPECT_EQ(programs->Names()[2], "P1");
-    EXPECT_EQ(Read(File("2")), Read(File("1")));
+    EXPECT_EQ(fwtest::ReadText(File("2")), fwtest::ReadText(File("1")));
     EXPECT_EQ(programs->CurrentProgram(), 0);
 
     std::filesystem::remove(File("1"));
     programs->Select(1);
     EXPECT_THROW(programs->Duplicate(), Exception);
     EXPECT_EQ(Numbers(), "0 1 2 ");
-    EXPECT_EQ(Read(ProgramIndexFileName(show)), "\r\n0\r\n1\r\n2\r\n");
+    EXPECT_EQ(fwtest::ReadText(ProgramIndexFileName(show)), "\r\n0\r\n1\r\n2\r\n");
 }
 
 TEST_F(ProgramManagerTest, CommandsOnAnUnsavedDesktopAskForItsSaveFirst) {
@@ -443,7 +435,7 @@ TEST_F(ProgramManagerTest, CommandsOnAnUnsavedDesktopAskForItsSaveFirst) {
         EXPECT_EQ(window.saves, c.yes ? 1 : 0);
         EXPECT_EQ(programs->Count(), c.added ? 2 : 1);
         if (c.added) {
-            EXPECT_EQ(Read(ProgramFileName(window.file, "0")), "Program|0\r\n");
+            EXPECT_EQ(fwtest::ReadText(ProgramFileName(window.file, "0")), "Program|0\r\n");
         }
     }
 }

@@ -22,7 +22,10 @@
 #include <unistd.h>
 #endif
 
-#include "temp_folder.h"
+#include "../common/temp_folder.h"
+#ifndef _WIN32
+#include "../common/file_size_limit.h"
+#endif
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -380,27 +383,7 @@ TEST(WriteFileAtomically, KeepsLinksAndPermissions) {
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
-// Runs body in a child process whose files may grow to 4 KiB: a stand-in for a full disk that
-// works for root too. With SIGXFSZ left at its default the child is killed mid-write instead.
-int RunWithFileSizeLimit(bool killOnLimit, const std::function<int()>& body) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        rlimit noCore{0, 0};
-        ::setrlimit(RLIMIT_CORE, &noCore);
-        rlimit limit{4096, 4096};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        ::signal(SIGXFSZ, killOnLimit ? SIG_DFL : SIG_IGN);
-        int code = 99;
-        try {
-            code = body();
-        } catch (...) {
-        }
-        ::_exit(code);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return status;
-}
+using fwtest::RunWithFileSizeLimit;
 
 TEST(WriteFileAtomically, FullDiskOrKillLeavesTheOldFile) {
     TempFolder temp;

@@ -1,13 +1,10 @@
 // A save that dies half-way, killed or out of disk, leaves the show saved before it whole.
 
 #include "desktop_fixture.h"
-#include "temp_folder.h"
+#include "../common/temp_folder.h"
 
 #ifndef _WIN32
-#include <csignal>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "../common/file_size_limit.h"
 
 #include "engine/desktop/text_format.h"
 #include "engine/desktop/xml_format.h"
@@ -18,19 +15,10 @@ namespace {
 
 // Runs save in a child process that is killed once it has written 4 KiB to any file.
 int SaveKilledHalfWay(const std::function<void()>& save) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        rlimit noCore{0, 0};
-        ::setrlimit(RLIMIT_CORE, &noCore);
-        rlimit limit{4096, 4096};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        ::signal(SIGXFSZ, SIG_DFL);
+    return RunWithFileSizeLimit(true, [&] {
         save();
-        ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return status;
+        return 0;
+    });
 }
 
 TEST_F(DesktopTest, AKillDuringASaveLeavesThePreviousDesktopFile) {

@@ -5,11 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <random>
-#include <sstream>
 
 #include "desktop_fixture.h"
 #include "scripted_questions.h"
+#include "../common/temp_folder.h"
 #include "engine/app/errors.h"
 #include "engine/app/requests.h"
 #include "engine/app/tick.h"
@@ -36,15 +35,11 @@ protected:
         scenes = std::make_unique<TSceneManager>(*desktop, programs);
         scenes->SetQuestions(&questions);
         scenes->SetRequests(&requests);
-        std::random_device random;
-        dir = std::filesystem::temp_directory_path() / ("fw_scenes_" + std::to_string(random()));
-        std::filesystem::create_directories(dir);
     }
     void TearDown() override {
         scenes.reset();
         desktop.reset();
         SetClockSource(nullptr);
-        std::filesystem::remove_all(dir);
     }
 
     // A module that takes part in scenes, marked for the next store.
@@ -59,17 +54,6 @@ protected:
         for (const std::string& line : log.Lines())
             if (line.find("openscene") != std::string::npos) recalls.push_back(line);
         return recalls;
-    }
-    std::string WriteFile(const std::string& name, const std::string& text) {
-        std::string path = (dir / name).string();
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
-    }
-    static std::string ReadFile(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
     }
     // A tick service whose pass is the desktop's and whose scenes are ours.
     std::unique_ptr<TTickService> Ticks() {
@@ -87,7 +71,7 @@ protected:
     TProgramState programs;
     std::unique_ptr<TSceneManager> scenes;
     fwtest::ExtensionLog log{ModulePath("p_testscene.dll")};
-    std::filesystem::path dir;
+    fwtest::TempFolder dir{"fw-scenes-"};
 };
 
 TEST_F(SceneManagerTest, RecallFadesEachStoredModuleByTheRulesAndClearsTheOthers) {
@@ -270,7 +254,7 @@ TEST_F(SceneManagerTest, AProgramFileReadsBackAsItWasWritten) {
                        "Empty|0|-1\r\n"
                        "\r\n";
     log.Reset();
-    scenes->loadProgram(WriteFile("show.000", text));
+    scenes->loadProgram(dir.Write("show.000", text));
 
     EXPECT_EQ(programs.CurrentProgramName, "Show");
     EXPECT_EQ(programs.Fade.Value(), 250);
@@ -286,9 +270,9 @@ TEST_F(SceneManagerTest, AProgramFileReadsBackAsItWasWritten) {
     EXPECT_EQ(Recalls(), (std::vector<std::string>{"A: openscene level=7|a|b fade=250 0", "B: openscene  fade=250 0"}));
     EXPECT_EQ(scenes->Selected(), 0);
 
-    std::string copy = (dir / "copy.000").string();
+    std::string copy = dir / "copy.000";
     scenes->saveProgram(copy, programs.CurrentProgramName);
-    EXPECT_EQ(ReadFile(copy), text);
+    EXPECT_EQ(fwtest::ReadText(copy), text);
 }
 
 TEST(ProgramFileWriter, KeepsOneLinePerEntryWhateverTheNamesAndDataHold) {
@@ -301,7 +285,7 @@ TEST(ProgramFileWriter, KeepsOneLinePerEntryWhateverTheNamesAndDataHold) {
 
 TEST_F(SceneManagerTest, LoadingSetsTheFadeBoxesUnlessTheyAreOverridden) {
     SceneModule("A", 1);
-    std::string file = WriteFile("p.000", "P|400\r\nS|900|-1\r\n" + desktop->Modules()[0]->Id() + "|level=3\r\n\r\n");
+    std::string file = dir.Write("p.000", "P|400\r\nS|900|-1\r\n" + desktop->Modules()[0]->Id() + "|level=3\r\n\r\n");
     struct Case {
         const char* name;
         bool programOverride, sceneOverride;
@@ -330,21 +314,21 @@ TEST_F(SceneManagerTest, LoadingSetsTheFadeBoxesUnlessTheyAreOverridden) {
 TEST_F(SceneManagerTest, AProgramWithoutScenesClearsTheSceneMarksAndAnEmptyFileSaysSo) {
     TModule& a = SceneModule("A", 1);
     programs.CurrentProgramName = "Before";
-    scenes->loadProgram(WriteFile("none.000", "Bare|0\r\n"));
+    scenes->loadProgram(dir.Write("none.000", "Bare|0\r\n"));
     EXPECT_FALSE(a.IsUsedForScene());
     EXPECT_EQ(programs.CurrentProgramName, "Bare");
     EXPECT_TRUE(questions.messages.empty());
 
     scenes->Add();
     a.SetUsedForScene(true);
-    scenes->loadProgram(WriteFile("empty.000", ""));
+    scenes->loadProgram(dir.Write("empty.000", ""));
     EXPECT_EQ(scenes->Count(), 0);
     EXPECT_EQ(scenes->Selected(), -1);
     EXPECT_FALSE(a.IsUsedForScene());
     EXPECT_EQ(questions.messages, (std::vector<std::string>{"Program file is empty!"}));
 
     scenes->Add();
-    EXPECT_THROW(scenes->loadProgram((dir / "missing.000").string()), Exception);
+    EXPECT_THROW(scenes->loadProgram(dir / "missing.000"), Exception);
     EXPECT_EQ(scenes->Count(), 0); // not the scenes of the program before
 }
 
@@ -412,7 +396,7 @@ TEST_F(SceneManagerTest, ARenameKeepsTheLineStructureAndIsDroppedWhenTheScenesCh
     scenes->Rename();
     EXPECT_EQ(scenes->Scenes()[0].Name, "Verse   Chorus  2");
 
-    std::string file = WriteFile("p.000", "P|0\r\nLoaded|0|-1\r\n\r\n");
+    std::string file = dir.Write("p.000", "P|0\r\nLoaded|0|-1\r\n\r\n");
     questions.texts = {"Late"};
     questions.whileOpen = [&] { scenes->loadProgram(file); }; // a module's program switch
     scenes->Rename();
@@ -421,7 +405,7 @@ TEST_F(SceneManagerTest, ARenameKeepsTheLineStructureAndIsDroppedWhenTheScenesCh
 
 TEST_F(SceneManagerTest, ThePropertiesDialogShowsLargeAdvanceTimesAtItsLimit) {
     TModule& a = SceneModule("A", 1);
-    scenes->loadProgram(WriteFile("p.000", "P|0\r\nLong|0|40000\r\n" + a.Id() + "|level=1\r\n\r\n"));
+    scenes->loadProgram(dir.Write("p.000", "P|0\r\nLong|0|40000\r\n" + a.Id() + "|level=1\r\n\r\n"));
     EXPECT_EQ(scenes->PropertiesAdvancePreset(), 10000);
     scenes->ApplyProperties(-7);
     EXPECT_EQ(scenes->Scenes()[0].AdvanceTime, -1);

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "temp_folder.h"
+#include "../common/temp_folder.h"
 
 namespace fs = std::filesystem;
 

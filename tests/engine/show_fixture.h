@@ -9,7 +9,7 @@
 
 #include "desktop_fixture.h"
 #include "scripted_questions.h"
-#include "temp_folder.h"
+#include "../common/temp_folder.h"
 
 #include "engine/app/session.h"
 

@@ -9,7 +9,7 @@
 
 #include "engine/app/settings.h"
 #include "fake_smallport.h"
-#include "temp_folder.h"
+#include "../common/temp_folder.h"
 
 namespace fw {
 namespace {
@@ -19,26 +19,10 @@ using fwtest::FakeServiceManager;
 
 const std::string DriverPath = "C:\\WINDOWS\\system32\\drivers\\smport.sys";
 
-TSmallPortPage NotInstalledPage(const std::string& location) {
-    TSmallPortPage page;
-    page.Location = location;
-    page.InstallAutoCaption = "&Install driver (auto start)";
-    page.InstallManualCaption = "&Install driver (manual start)";
-    return page;
-}
-
-TSmallPortPage InstalledPage(bool running) {
-    TSmallPortPage page;
-    page.Location = DriverPath;
-    page.StartedVisible = running;
-    page.StoppedVisible = !running;
-    page.InstallAutoCaption = "R&epair driver (auto start)";
-    page.InstallManualCaption = "R&epair driver (manual start)";
-    page.RemoveEnabled = true;
-    page.StartEnabled = !running;
-    page.StopEnabled = running;
-    return page;
-}
+const char* const InstallAuto = "&Install driver (auto start)";
+const char* const InstallManual = "&Install driver (manual start)";
+const char* const RepairAuto = "R&epair driver (auto start)";
+const char* const RepairManual = "R&epair driver (manual start)";
 
 struct PageCase {
     const char* name;
@@ -47,19 +31,22 @@ struct PageCase {
 };
 
 TEST(SmallPort, PageShowsWhatTheServiceManagerTells) {
+    // Location; started, stopped label shown; the install captions; remove, start, stop enabled.
+    const TSmallPortPage stopped{DriverPath, false, true, RepairAuto, RepairManual, true, true, false};
+    const TSmallPortPage running{DriverPath, true, false, RepairAuto, RepairManual, true, false, true};
     const PageCase cases[] = {
-        {"not installed", ErrorServiceDoesNotExist, ErrorServiceDoesNotExist, 0,
-         NotInstalledPage("(smport.sys not found)")},
-        {"manager unreachable", ErrorServiceManagerUnreachable, ErrorServiceManagerUnreachable, 0,
-         NotInstalledPage("(error 1722)")},
-        {"access denied", 5, 5, 0, NotInstalledPage("(error 5)")},
-        {"stopped", 0, 0, ServiceStopped, InstalledPage(false)},
-        {"paused", 0, 0, ServicePaused, InstalledPage(false)},
-        {"running", 0, 0, ServiceRunning, InstalledPage(true)},
-        {"start pending", 0, 0, ServiceStartPending, InstalledPage(true)},
-        {"pause pending", 0, 0, ServicePausePending, InstalledPage(true)},
+        {"not installed", 1060, 1060, 0,
+         {"(smport.sys not found)", false, false, InstallAuto, InstallManual, false, false, false}},
+        {"manager unreachable", 1722, 1722, 0,
+         {"(error 1722)", false, false, InstallAuto, InstallManual, false, false, false}},
+        {"access denied", 5, 5, 0, {"(error 5)", false, false, InstallAuto, InstallManual, false, false, false}},
+        {"stopped", 0, 0, ServiceStopped, stopped},
+        {"paused", 0, 0, ServicePaused, stopped},
+        {"running", 0, 0, ServiceRunning, running},
+        {"start pending", 0, 0, ServiceStartPending, running},
+        {"pause pending", 0, 0, ServicePausePending, running},
         // The path was readable but the state is not: a failed state query reads as stopped.
-        {"state refused", 0, 5, ServiceRunning, InstalledPage(false)},
+        {"state refused", 0, 5, ServiceRunning, stopped},
     };
     for (const PageCase& c : cases) {
         SCOPED_TRACE(c.name);

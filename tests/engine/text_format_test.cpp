@@ -1,13 +1,11 @@
 // The desktop text file: framing, link section, corrupt files and the round trip.
 
 #include "platform/files.h"
-#include "desktop_fixture.h"
+#include "format_fixture.h"
 
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "engine/app/errors.h"
 #include "engine/desktop/module_line.h"
@@ -20,43 +18,11 @@ namespace {
 
 using fw::TModule;
 
-struct RecordingPrompts : fw::IUserPrompts {
-    std::vector<std::string> messages;
-    void ShowMessage(const std::string& caption, const std::string& text) override {
-        messages.push_back(caption + ": " + text);
-    }
-    bool PickDlop(const std::vector<std::string>&, std::string&) override { return false; }
-};
-
-struct ViewPort : CountingPort {
-    std::vector<bool> shown;
-    void SetVisible(bool visible) override { shown.push_back(visible); }
-};
-
-class TextFormatTest : public DesktopTest {
+class TextFormatTest : public FormatTest {
 protected:
-    void SetUp() override {
-        DesktopTest::SetUp();
-        host->Prompts = &prompts;
-        desktop = std::make_unique<fw::TDesktop>(*host, &view);
-        folder = fs::temp_directory_path() /
-                 ("fw-text-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        path = (folder / "show.fwd").string();
-    }
-    void TearDown() override {
-        desktop.reset();
-        fs::remove_all(folder);
-    }
-
     std::string Save() {
         fw::SaveToFile(*desktop, path);
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        return bytes.str();
+        return ReadText(path);
     }
     // Reads bytes as a file into a fresh desktop.
     void Load(const std::string& bytes) {
@@ -79,10 +45,7 @@ protected:
         return links;
     }
 
-    RecordingPrompts prompts;
-    ViewPort view;
-    fs::path folder;
-    std::string path;
+    const std::string path = folder / "show.fwd";
 };
 
 // A source (3 outputs), a sink (2 inputs) and a pass-through (1 in, 1 out), then the blocks.
@@ -254,12 +217,8 @@ TEST_F(TextFormatTest, SplitLinesTakesEachKindOfLineEnd) {
 }
 
 TEST_F(TextFormatTest, AModuleThatCannotBeMadeEndsTheReadingWithItsError) {
-    std::string message;
-    try {
-        Load("Flarewave|1.0\r\n3\r\np_testpass.dll\r\np_gone.dll\r\np_testpass.dll\r\n1\r\n\r\n1\r\n\r\n");
-    } catch (const fw::Exception& e) {
-        message = e.what();
-    }
+    const std::string message =
+        ErrorOf([&] { Load("Flarewave|1.0\r\n3\r\np_testpass.dll\r\np_gone.dll\r\np_testpass.dll\r\n1\r\n\r\n1\r\n\r\n"); });
     EXPECT_EQ(message, "This desktop depends on the \"p_gone.dll\" extension. Please\r\n"
                        "make sure it is available, restart the program and try again.");
     EXPECT_EQ(desktop->Modules().size(), 1u);
@@ -267,14 +226,14 @@ TEST_F(TextFormatTest, AModuleThatCannotBeMadeEndsTheReadingWithItsError) {
 }
 
 TEST_F(TextFormatTest, AFileThatCannotBeReadRaises) {
-    EXPECT_THROW(fw::LoadFromFile(*desktop, (folder / "absent.fwd").string()), fw::Exception);
-    EXPECT_THROW(fw::LoadFromFile(*desktop, folder.string()), fw::Exception);
+    EXPECT_THROW(fw::LoadFromFile(*desktop, folder / "absent.fwd"), fw::Exception);
+    EXPECT_THROW(fw::LoadFromFile(*desktop, folder.Path()), fw::Exception);
 }
 
 TEST_F(TextFormatTest, SavingReplacesTheFileOrLeavesItWhole) {
     std::ofstream(path, std::ios::binary) << "old contents that are longer than the new file will be\r\n";
     EXPECT_EQ(Save(), "Flarewave|1.0\r\n0\r\n\r\n");
-    EXPECT_THROW(fw::SaveToFile(*desktop, (folder / "missing" / "show.fwd").string()), std::exception);
+    EXPECT_THROW(fw::SaveToFile(*desktop, folder / "missing/show.fwd"), std::exception);
     EXPECT_FALSE(fs::exists(folder / "missing"));
 }
 

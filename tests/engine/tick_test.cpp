@@ -1,7 +1,6 @@
 #include "engine/app/tick.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -10,6 +9,7 @@
 
 #include "engine/app/requests.h"
 #include "platform/files.h"
+#include "../common/temp_folder.h"
 
 namespace fw {
 namespace {
@@ -74,17 +74,11 @@ struct TickService : ::testing::Test {
 
     // A desktop file that exists for the length of the test.
     std::string MakeDesktopFile(const std::string& name) {
-        auto path = std::filesystem::temp_directory_path() /
-                    ("fw_tick_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                     "_" + name);
+        std::string path = folder / name;
         std::ofstream(path) << "desktop\r\n";
-        files.push_back(path);
-        return path.string();
+        return path;
     }
-    void TearDown() override {
-        for (auto& f : files) std::filesystem::remove(f);
-    }
-    std::vector<std::filesystem::path> files;
+    fwtest::TempFolder folder{"fw-tick-"};
 };
 
 TEST_F(TickService, ProcessTickRunsItsStepsInOrder) {
@@ -239,7 +233,7 @@ TEST_F(TickService, ASwitchThatCannotHappenIsDroppedAndTheDesktopStaysPending) {
 }
 
 TEST_F(TickService, AMissingDesktopFileIsDroppedSilently) {
-    HostLoadDesktop((std::filesystem::temp_directory_path() / "fw_tick_no_such.fwd").string().c_str());
+    HostLoadDesktop((folder / "no_such.fwd").c_str());
     service.ProcessTick();
     ASSERT_EQ(timer.arms.size(), 1u);
     service.LoadTimerFired();
@@ -267,11 +261,14 @@ TEST_F(TickService, ALaterDesktopRequestReplacesTheEarlierOne) {
 }
 
 TEST_F(TickService, ARelativeDesktopNameIsTakenFromTheProgramFolder) {
-    const std::string name = "fw_tick_relative_" +
-        std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".fwd";
+    // Named as the test's own folder is, so that two runs at once write two files.
+    const std::string name = folder.Dir().filename().string() + ".fwd";
     const std::string full = ExecutableFolder() + name;
     std::ofstream(full) << "desktop\r\n";
-    files.push_back(full);
+    struct Removed {
+        std::string path;
+        ~Removed() { std::remove(path.c_str()); }
+    } removed{full};
     HostLoadDesktop(name.c_str());
     service.LoadTimerFired();
     EXPECT_EQ(opened, std::vector<std::string>{full});

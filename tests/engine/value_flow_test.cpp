@@ -6,6 +6,7 @@
 
 #include "engine/app/utils.h"
 #include "platform/clock.h"
+#include "manual_clock.h"
 
 using namespace fwtest;
 
@@ -336,18 +337,8 @@ TEST(PinDisplay, ScalesShadesAndTextColour) {
     EXPECT_EQ(fw::LevelColor(false, 0, idle, active), idle);
 }
 
-struct StepClock : fw::ClockSource {
-    int64_t ms = 1000;
-    int64_t CounterFrequency() override { return 1000; }
-    bool ReadCounter(int64_t& value) override {
-        value = ms;
-        return true;
-    }
-    uint32_t TickCount() override { return static_cast<uint32_t>(ms); }
-};
-
 TEST_F(DesktopTest, TheGraphicsIntervalThrottlesEachPin) {
-    StepClock clock;
+    fwtest::ManualClock clock;
     fw::SetClockSource(&clock);
     fw::QueryClockFrequency();
     settings.IntervalGraphics = 50;

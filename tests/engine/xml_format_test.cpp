@@ -1,10 +1,9 @@
 // Whole desktops as XML documents: the frame, the two reading passes, errors and encodings.
 
-#include "desktop_fixture.h"
+#include "format_fixture.h"
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "engine/app/errors.h"
 #include "engine/desktop/ports.h"
@@ -18,58 +17,12 @@ namespace {
 
 using fw::TModule;
 
-struct RecordingPrompts : fw::IUserPrompts {
-    std::vector<std::string> messages;
-    void ShowMessage(const std::string& caption, const std::string& text) override {
-        messages.push_back(caption + ": " + text);
-    }
-    bool PickDlop(const std::vector<std::string>&, std::string&) override { return false; }
-};
-
-struct ViewPort : CountingPort {
-    std::vector<bool> shown;
-    void SetVisible(bool visible) override { shown.push_back(visible); }
-};
-
-class XmlFormatTest : public DesktopTest {
+class XmlFormatTest : public FormatTest {
 protected:
-    void SetUp() override {
-        DesktopTest::SetUp();
-        desktop = std::make_unique<fw::TDesktop>(*host, &view);
-        folder = fs::temp_directory_path() /
-                 ("fw-xml-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
-    void TearDown() override {
-        desktop.reset(); // its modules still talk to the view, which goes first
-        fs::remove_all(folder);
-    }
-
-    std::string File(const std::string& name, const std::string& bytes) {
-        std::string path = (folder / name).string();
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
-    static std::string Contents(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
     static std::string Document(const std::string& modules, const std::string& root = fw::DesktopXmlRoot) {
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<" + root + " version=\"1.0\">\r\n<modules>\r\n" + modules +
                "</modules>\r\n</" + root + ">\r\n";
     }
-    static std::string ErrorOf(const std::function<void()>& run) {
-        try {
-            run();
-        } catch (const fw::Exception& e) {
-            return e.what();
-        }
-        return "";
-    }
-
-    ViewPort view;
-    fs::path folder;
 };
 
 TEST_F(XmlFormatTest, AnEmptyDesktopIsTheBareFrame) {
@@ -99,9 +52,9 @@ TEST_F(XmlFormatTest, ADesktopWrittenAndReadBackIsTheSameDesktop) {
     Link(source, 3, sink, 2);
     Link(pass, 1, sink, 1);
 
-    std::string path = (folder / "show.xml").string();
+    std::string path = folder / "show.xml";
     fw::SaveToXmlFile(*desktop, path, fw::DesktopXmlRoot);
-    std::string text = Contents(path);
+    std::string text = ReadText(path);
     EXPECT_EQ(text, fw::BuildXml(*desktop, fw::DesktopXmlRoot, false));
     EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<flarewavedesktop version=\"1.0\">\r\n"
                          "<modules>\r\n<module id=\"31\"",
@@ -143,8 +96,6 @@ TEST_F(XmlFormatTest, ADesktopWrittenAndReadBackIsTheSameDesktop) {
 }
 
 TEST_F(XmlFormatTest, WhatNoXmlCanHoldIsSavedAsSpacesAndWarnedAbout) {
-    RecordingPrompts prompts;
-    host->Prompts = &prompts;
     TModule& odd = Add("p_testpass.dll", "a\x01" "b\x1f");
     odd.SetTitle("Strobe\x07 1");
     odd.SetSelected(true);
@@ -154,9 +105,9 @@ TEST_F(XmlFormatTest, WhatNoXmlCanHoldIsSavedAsSpacesAndWarnedAbout) {
     Link(odd, 1, target, 2);
     Link(plain, 1, target, 1);
 
-    std::string path = (folder / "odd.xml").string();
+    std::string path = folder / "odd.xml";
     fw::SaveToXmlFile(*desktop, path, fw::DesktopXmlRoot);
-    std::string text = Contents(path);
+    std::string text = ReadText(path);
     EXPECT_TRUE(OnlyXmlCharacters(text)) << text;
     EXPECT_TRUE(OnlyXmlCharacters(fw::BuildXml(*desktop, fw::ClipboardXmlRoot, true))); // the clipboard's too
     ASSERT_EQ(prompts.messages.size(), 1u);
@@ -184,11 +135,10 @@ TEST_F(XmlFormatTest, WhatNoXmlCanHoldIsSavedAsSpacesAndWarnedAbout) {
     target.SetId("7");
     fw::SaveToXmlFile(*desktop, path, fw::DesktopXmlRoot);
     EXPECT_TRUE(prompts.messages.empty());
-    host->Prompts = nullptr;
 }
 
 TEST_F(XmlFormatTest, AnOutputMayNameAModuleFurtherDown) {
-    std::string path = File("forward.xml", Document("<module id=\"2\"><file>p_testpass.dll</file>\r\n"
+    std::string path = folder.Write("forward.xml", Document("<module id=\"2\"><file>p_testpass.dll</file>\r\n"
                                                     "<output number=\"1\" targetid=\"1\" targetinput=\"2\" />\r\n"
                                                     "</module>\r\n"
                                                     "<module id=\"1\"><file>out_testsink.dll</file></module>\r\n"));
@@ -222,7 +172,7 @@ TEST_F(XmlFormatTest, OnlyModuleElementsOfTheFirstModulesElementOfTheRightRootAr
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         desktop->Clear();
-        fw::LoadFromXmlFile(*desktop, File("case.xml", c.document), fw::DesktopXmlRoot);
+        fw::LoadFromXmlFile(*desktop, folder.Write("case.xml", c.document), fw::DesktopXmlRoot);
         EXPECT_EQ(desktop->Modules().size(), c.modules);
     }
     // Pasted text with the desktop's root pastes nothing.
@@ -243,7 +193,7 @@ TEST_F(XmlFormatTest, SyntaxErrorsGiveTheLayoutMessages) {
     for (const char* text : broken) {
         SCOPED_TRACE(text);
         view.shown.clear();
-        EXPECT_EQ(ErrorOf([&] { fw::LoadFromXmlFile(*desktop, File("broken.xml", text), fw::DesktopXmlRoot); }),
+        EXPECT_EQ(ErrorOf([&] { fw::LoadFromXmlFile(*desktop, folder.Write("broken.xml", text), fw::DesktopXmlRoot); }),
                   "There was an error reading the XML file. Make sure the XML file has the right layout.");
         EXPECT_EQ(ErrorOf([&] { fw::LoadFromXmlText(*desktop, text, fw::DesktopXmlRoot, 0, 0); }),
                   "There was an error reading the XML content. Make sure the XML content has the right layout.");
@@ -253,7 +203,7 @@ TEST_F(XmlFormatTest, SyntaxErrorsGiveTheLayoutMessages) {
 }
 
 TEST_F(XmlFormatTest, AnErrorEndsTheReadingAndKeepsWhatWasMade) {
-    std::string path = File("partial.xml", Document("<module id=\"1\"><file>p_testpass.dll</file></module>\r\n"
+    std::string path = folder.Write("partial.xml", Document("<module id=\"1\"><file>p_testpass.dll</file></module>\r\n"
                                                     "<module id=\"2\"><file>gone.dll</file></module>\r\n"
                                                     "<module id=\"3\"><file>p_testpass.dll</file></module>\r\n"));
     std::string error = ErrorOf([&] { fw::LoadFromXmlFile(*desktop, path, fw::DesktopXmlRoot); });
@@ -264,7 +214,7 @@ TEST_F(XmlFormatTest, AnErrorEndsTheReadingAndKeepsWhatWasMade) {
 
     // A file that cannot be read is the file error, not a layout message.
     view.shown.clear();
-    error = ErrorOf([&] { fw::LoadFromXmlFile(*desktop, (folder / "missing.xml").string(), fw::DesktopXmlRoot); });
+    error = ErrorOf([&] { fw::LoadFromXmlFile(*desktop, folder / "missing.xml", fw::DesktopXmlRoot); });
     EXPECT_NE(error.find("missing.xml"), std::string::npos) << error;
     EXPECT_EQ(view.shown, (std::vector<bool>{false, true}));
 }
@@ -295,7 +245,7 @@ TEST_F(XmlFormatTest, TitlesOutsideAsciiReadFromEveryEncodingTheDocumentDeclares
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         desktop->Clear();
-        fw::LoadFromXmlFile(*desktop, File("enc.xml", c.bytes), fw::DesktopXmlRoot);
+        fw::LoadFromXmlFile(*desktop, folder.Write("enc.xml", c.bytes), fw::DesktopXmlRoot);
         ASSERT_EQ(desktop->Modules().size(), 1u);
         EXPECT_EQ(desktop->Modules()[0]->GetTitle(), c.title);
     }
@@ -316,11 +266,11 @@ TEST_F(XmlFormatTest, ADesktopXmlFileIsToldByItsRootElement) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string path = File("kind.xml", c.bytes);
+        std::string path = folder.Write("kind.xml", c.bytes);
         EXPECT_EQ(fw::XmlRootName(path), c.root);
         EXPECT_EQ(fw::IsDesktopXmlFile(path), c.root == fw::DesktopXmlRoot);
     }
-    EXPECT_EQ(fw::XmlRootName((folder / "none.xml").string()), "");
+    EXPECT_EQ(fw::XmlRootName(folder / "none.xml"), "");
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "engine/app/settings.h"
 #include "engine/app/utils.h"
 #include "engine/desktop/desktop.h"
+#include "../common/keeping_kind.h"
 
 namespace fwfuzz {
 
@@ -25,42 +26,14 @@ struct QuietPrompts : fw::IUserPrompts {
     }
 };
 
-// Two inputs, two outputs; keeps its settings and passes values on.
-class StandInKind : public fw::IModuleKind {
-public:
-    TModuleRecord* Create(fw::TModule&, const fw::TExternal&, void* panel, fw::TModuleOps& ops) override {
-        ops.destroy = [](TModuleRecord* rec) { delete Of(rec); };
-        ops.action = [](TModuleRecord*, int32_t, int32_t, const char*, const char*, FwValue*) -> uint8_t { return 1; };
-        ops.open = [](TModuleRecord* rec, const char* text) { Of(rec)->settings = text; };
-        ops.save = [](TModuleRecord* rec, char* buffer, int32_t size) {
-            return fw::StrToBuffer(Of(rec)->settings, buffer, size - 1);
-        };
-        auto* instance = new Instance{};
-        TModuleRecord& rec = instance->rec;
-        rec.Handle = panel;
-        rec.Name = "Stand-in";
-        rec.Width = rec.Height = rec.InputsTop = rec.TitleTop = rec.OutputsTop = -1;
-        rec.InputCount = 2;
-        rec.OutputCount = 2;
-        rec.InputNames = "a|b|";
-        rec.OutputNames = "c|d|";
-        return &rec;
-    }
-
-private:
-    struct Instance {
-        TModuleRecord rec; // first: the record's address is the instance's
-        std::string settings;
-    };
-    static Instance* Of(TModuleRecord* rec) { return reinterpret_cast<Instance*>(rec); }
-};
-
 struct FuzzHost {
     fw::TFlarewaveSettings settings{fw::TFlarewaveSettings::NoRegistry{}};
     fw::TCatalog catalog{FW_TEST_PROGRAM_DIR "/"};
     fw::THostContext host{settings, catalog};
     QuietPrompts prompts;
-    StandInKind standIn;
+    // Two inputs, two outputs; keeps its settings and passes values on.
+    fwtest::KeepingKind standIn{
+        {.name = "Stand-in", .inputs = 2, .outputs = 2, .inputNames = "a|b|", .outputNames = "c|d|", .passesOn = 1}};
 
     FuzzHost() {
         catalog.Discover();

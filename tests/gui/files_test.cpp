@@ -4,12 +4,12 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
 #include "window_fixture.h"
+#include "../common/temp_folder.h"
 
 #include "engine/app/settings.h"
 #include "engine/desktop/desktop.h"
@@ -23,14 +23,9 @@ using fw::TModule;
 
 class FilesGuiTest : public WindowTest {
 protected:
-    void SetUp() override {
-        WindowTest::SetUp();
-        folder = scratch.path(); // one per test: ctest runs them side by side
-    }
-    std::string File(const char* name) const { return (folder + "/" + name).toStdString(); }
+    std::string File(const char* name) const { return folder / name; }
 
-    QTemporaryDir scratch;
-    QString folder;
+    fwtest::TempFolder folder{"fw-files-gui-"};
 };
 
 TEST_F(FilesGuiTest, APastedGroupFollowsTheMouseAndLandsWhereItIsDropped) {
@@ -86,8 +81,8 @@ TEST_F(FilesGuiTest, SavingNamesTheWindowAndOpeningBringsTheDesktopBack) {
     m.Rename("Through");
     window->SaveDesktop(File("show.fwd"));
     EXPECT_EQ(window->windowTitle(), "Flarewave - show.fwd");
-    EXPECT_TRUE(QFile::exists(folder + "/show.fwp"));
-    EXPECT_TRUE(QFile::exists(folder + "/show.000"));
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(File("show.fwp"))));
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(File("show.000"))));
     window->NewDesktop();
     EXPECT_EQ(window->windowTitle(), "Flarewave");
     EXPECT_TRUE(Engine().Modules().empty());

@@ -14,6 +14,7 @@
 #include "gui/app/statuspanels.h"
 #include "gui/desktop/desktopview.h"
 #include "window_fixture.h"
+#include "window_fixture.h"
 #include "gui/scenes/formprogrammanager.h"
 #include "gui/scenes/formscenemanager.h"
 #include "gui/scenes/scenequestions.h"
@@ -32,17 +33,9 @@ QMenu* Submenu(const QMenu* menu, const QString& caption) {
     return nullptr;
 }
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public FormsTest {
 protected:
-    void SetUp() override {
-        settings = std::make_unique<fw::TFlarewaveSettings>(fw::TFlarewaveSettings::NoRegistry{});
-        window = std::make_unique<TformFlarewave>(*settings, FW_TEST_PROGRAM_DIR "/", nullptr);
-        window->CreateForms();
-    }
     QMenu* TopMenu(const char* name) { return window->menuBar()->findChild<QMenu*>(name); }
-
-    std::unique_ptr<fw::TFlarewaveSettings> settings;
-    std::unique_ptr<TformFlarewave> window;
 };
 
 TEST_F(MainWindowTest, CategoryMenusHoldTheTestModulesByGroup) {

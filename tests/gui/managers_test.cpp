@@ -19,13 +19,12 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <random>
 #include <sstream>
 
+#include "../common/temp_folder.h"
 #include "../engine/scripted_questions.h"
 #include "engine/app/catalog.h"
 #include "engine/app/settings.h"
@@ -77,10 +76,7 @@ protected:
         catalog = nullptr;
     }
     void SetUp() override {
-        std::random_device random;
-        dir = std::filesystem::temp_directory_path() / ("fw_managers_" + std::to_string(random()));
-        std::filesystem::create_directories(dir);
-        saved.file = (dir / "show.fwd").string();
+        saved.file = dir / "show.fwd";
         programs.SetHost(&saved);
         programs.SetQuestions(&questions);
         programs.NewDesktop();
@@ -90,7 +86,6 @@ protected:
     void TearDown() override {
         sceneWindow.Unbind();
         programWindow.Unbind();
-        std::filesystem::remove_all(dir);
     }
 
     fw::TSceneManager& Scenes() { return programs.Scenes(); }
@@ -115,7 +110,7 @@ protected:
     fw::TProgramManager programs{desktop};
     SavedDesktop saved;
     fwtest::ScriptedQuestions questions;
-    std::filesystem::path dir;
+    fwtest::TempFolder dir{"fw-managers-"};
     TformSceneManager sceneWindow{nullptr};
     TformProgramManager programWindow{nullptr};
 };
@@ -400,7 +395,7 @@ TEST_F(ManagerWindowTest, ProgramButtonsRunTheirCommandsAndTheListFollows) {
 }
 
 TEST_F(ManagerWindowTest, AnErrorOfACommandGoesToTheRunnerOrAMessageBox) {
-    saved.file = (dir / "gone" / "show.fwd").string(); // program files cannot be written there
+    saved.file = dir / "gone/show.fwd"; // program files cannot be written there
     std::vector<std::string> errors;
     programWindow.SetCommandRunner([&](const std::function<void()>& command) {
         try {

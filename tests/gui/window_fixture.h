@@ -27,12 +27,24 @@ inline void CloseWithoutSaving(TformFlarewave& window) {
     window.close();
 }
 
-class WindowTest : public ::testing::Test {
+// The main window over the test program folder, its forms made but not started.
+class FormsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         settings = std::make_unique<fw::TFlarewaveSettings>(fw::TFlarewaveSettings::NoRegistry{});
         window = std::make_unique<TformFlarewave>(*settings, FW_TEST_PROGRAM_DIR "/", nullptr);
         window->CreateForms();
+    }
+
+    std::unique_ptr<fw::TFlarewaveSettings> settings;
+    std::unique_ptr<TformFlarewave> window;
+};
+
+// The same window started and shown, its clock paused.
+class WindowTest : public FormsTest {
+protected:
+    void SetUp() override {
+        FormsTest::SetUp();
         settings->SmallPortQuery = true; // no question about the driver
         window->StartUp({});
         window->show();
@@ -40,7 +52,4 @@ protected:
     }
     void TearDown() override { CloseWithoutSaving(*window); }
     fw::TDesktop& Engine() const { return window->EngineDesktop(); }
-
-    std::unique_ptr<fw::TFlarewaveSettings> settings;
-    std::unique_ptr<TformFlarewave> window;
 };

@@ -70,8 +70,8 @@ using SettingsTest = LiveTest;
 TEST_F(SettingsTest, EveryModuleIsListedInItsGroupWithItsPins) {
     for (const ModuleCase& c : Cases) {
         SCOPED_TRACE(c.file);
-        ASSERT_NE(catalog->FindExternal(c.file), nullptr);
-        EXPECT_EQ(MenuItemsOf(c.file, c.category), (std::vector<fwtest::MenuItem>{{c.group, c.caption}}));
+        ExpectListed({c.file, c.category, c.group, c.caption});
+        if (HasFatalFailure()) return;
         fw::TModule& m = Add(c.file);
         EXPECT_EQ(m.InputCount(), c.inputs);
         EXPECT_EQ(m.OutputCount(), c.outputs);

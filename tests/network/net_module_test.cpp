@@ -26,6 +26,7 @@
 #include <flarewave/module.h>
 
 #include "net_core.h"
+#include "../common/free_port.h"
 
 namespace {
 
@@ -80,14 +81,9 @@ class Receiver {
 public:
     // anyAddress: bound to every address, for an interface that has none yet.
     explicit Receiver(bool anyAddress = false) {
-        fd_ = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in at{};
-        at.sin_family = AF_INET;
-        at.sin_addr.s_addr = htonl(anyAddress ? INADDR_ANY : INADDR_LOOPBACK);
-        bind(fd_, reinterpret_cast<sockaddr*>(&at), sizeof at);
-        socklen_t size = sizeof at;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&at), &size);
-        port_ = ntohs(at.sin_port);
+        BoundUdp bound = BindUdp(anyAddress);
+        fd_ = bound.fd;
+        port_ = bound.port;
     }
     ~Receiver() { close(fd_); }
     std::string Target() const { return "127.0.0.1:" + std::to_string(port_); }

@@ -26,7 +26,18 @@ public:
     TempFolder& operator=(const TempFolder&) = delete;
 
     std::string Path() const { return path_.string(); }
+    const std::filesystem::path& Dir() const { return path_; }
     std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+    // A file of these bytes in the folder; its path.
+    std::string Write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(path_ / name, std::ios::binary) << bytes;
+        return *this / name;
+    }
+    // A copy of that file in the folder, over any file of the name; its path.
+    std::string Copy(const std::filesystem::path& from, const std::string& name) const {
+        std::filesystem::copy_file(from, path_ / name, std::filesystem::copy_options::overwrite_existing);
+        return *this / name;
+    }
 
 private:
     std::filesystem::path path_;
