@@ -11,7 +11,7 @@
 #include <functional>
 #include <thread>
 
-#include "../devices/free_port.h"
+#include "../common/free_port.h"
 #include "dmx_input.h"
 
 namespace {
