@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the unit, GUI and end-to-end tests, the 32-bit layout
-# check of the plug-in headers, the engine tests again under the sanitizers, and a minute of
-# fuzzing for each reader of stored desktops.
+# check of the plug-in headers, the engine tests again under the sanitizers, the Windows build
+# under Wine, and a minute of fuzzing for each reader of stored desktops.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -19,6 +19,10 @@ echo "== sanitizer build (address, undefined)"
 scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DFW_SANITIZE=ON -DFW_BUILD_GUI=OFF
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+echo "== Windows build (MinGW-w64) and its run under Wine"
+scripts/build-windows.sh build-win
+tests/windows/run.sh build-win
 
 echo "== fuzzing the desktop readers (clang, address, undefined)"
 CC=clang CXX=clang++ scripts/build.sh build-fuzz -DCMAKE_BUILD_TYPE=Debug -DFW_SANITIZE=ON -DFW_BUILD_FUZZ=ON \

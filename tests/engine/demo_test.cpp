@@ -23,6 +23,7 @@
 #include "engine/desktop/desktop.h"
 #include "engine/desktop/text_format.h"
 #include "platform/dynlib.h"
+#include "platform/files.h"
 #include "../common/module_fixture.h"
 
 namespace {
@@ -64,7 +65,7 @@ TEST_F(DemoTest, TheProgramFolderListsTheDemoModulesInTheirMenus) {
         const fw::TExternal* entry = catalog->FindExternal(c.file);
         ASSERT_NE(entry, nullptr) << "left out:" << skipped;
         EXPECT_EQ(entry->Kind, fw::ekModule);
-        EXPECT_EQ(entry->Folder, ProgramFolder() + "module/");
+        EXPECT_EQ(entry->Folder, ProgramFolder() + "module" + fw::PathSeparator);
         EXPECT_EQ(MenuItemsOf(c.file, c.category), (std::vector<fwtest::MenuItem>{{c.group, c.caption}}));
     }
 }
