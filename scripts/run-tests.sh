@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the unit, GUI and end-to-end tests, the 32-bit layout
 # check of the plug-in headers, the engine tests again under the sanitizers, the tests that run
-# threads under the thread sanitizer, and a minute of fuzzing for each reader of stored desktops.
+# threads under the thread sanitizer, the Windows build under Wine, and a minute of fuzzing for
+# each reader of stored desktops.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -38,6 +39,10 @@ if grep -l "WARNING: ThreadSanitizer" "$reports"/* 2>/dev/null; then
   status=1
 fi
 [ "$status" -eq 0 ] || exit "$status"
+
+echo "== Windows build (MinGW-w64) and its run under Wine"
+scripts/build-windows.sh build-win
+tests/windows/run.sh build-win
 
 echo "== fuzzing the desktop readers (clang, address, undefined)"
 CC=clang CXX=clang++ scripts/build.sh build-fuzz -DCMAKE_BUILD_TYPE=Debug -DFW_SANITIZE=ON -DFW_BUILD_FUZZ=ON \

@@ -18,9 +18,7 @@ typedef struct BenchSource {
 
 static char outputNames[BENCH_OUTPUTS * 2 + 1];
 
-FW_EXPORT int32_t FW_CALL init(char *buffer, int32_t size) {
-    return fw_write_entry("IBench Source|Bench", buffer, size);
-}
+FW_INIT_EXPORT("IBench Source|Bench")
 
 FW_EXPORT TModuleRecord *FW_CALL create(void *panel) {
     return fw_calloc_module(sizeof(BenchSource), panel, "Bench Source", 0, "", BENCH_OUTPUTS,
@@ -30,9 +28,7 @@ FW_EXPORT TModuleRecord *FW_CALL create(void *panel) {
 FW_EXPORT uint8_t FW_CALL action(TModuleRecord *rec, int32_t input, int32_t output,
                                  const char *linkedInputs, const char *linkedOutputs,
                                  FwValue *values) {
-    (void)input;
-    (void)linkedInputs;
-    (void)linkedOutputs;
+    (void)input; (void)linkedInputs; (void)linkedOutputs;
     BenchSource *m = (BenchSource *)rec;
     /* Output 1 comes first in every pass: the level steps once per pass. */
     if (output == 1) m->level = m->level >= BENCH_TOP ? 0 : m->level + BENCH_STEP;

@@ -7,9 +7,7 @@ static uint64_t calls;
 /* Calls of action since the library was loaded: the benchmark checks its hop count with it. */
 FW_EXPORT uint64_t FW_CALL bench_calls(void) { return calls; }
 
-FW_EXPORT int32_t FW_CALL init(char *buffer, int32_t size) {
-    return fw_write_entry("PBench Pass|Bench", buffer, size);
-}
+FW_INIT_EXPORT("PBench Pass|Bench")
 
 FW_EXPORT TModuleRecord *FW_CALL create(void *panel) {
     return fw_calloc_module(sizeof(TModuleRecord), panel, "Bench Pass", 1, "in|", 1, "out|");
@@ -18,12 +16,7 @@ FW_EXPORT TModuleRecord *FW_CALL create(void *panel) {
 FW_EXPORT uint8_t FW_CALL action(TModuleRecord *rec, int32_t input, int32_t output,
                                  const char *linkedInputs, const char *linkedOutputs,
                                  FwValue *values) {
-    (void)rec;
-    (void)input;
-    (void)output;
-    (void)linkedInputs;
-    (void)linkedOutputs;
-    (void)values;
+    (void)rec; (void)input; (void)output; (void)linkedInputs; (void)linkedOutputs; (void)values;
     ++calls;
     return 1;
 }

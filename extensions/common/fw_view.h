@@ -1,6 +1,6 @@
 // What the shipped modules' settings views share: the host's widget for the window show()
-// receives, the pace at which a view follows the pass, and taking a view down. Built only
-// with the program's Qt.
+// receives and the pace at which a view follows the pass. Built only with the program's Qt;
+// fw_delete_view (fw_plugin.h) takes a view down.
 #pragma once
 
 #include <QObject>
@@ -9,10 +9,29 @@
 
 #include <utility>
 
+#include "fw_plugin.h"
+
 namespace fwext {
 
 // The details window's client area, or null when the window is none of this process's widgets.
 inline QWidget* HostArea(void* window) { return QWidget::find(reinterpret_cast<WId>(window)); }
+
+// A new view in the details window, the one object the module keeps until hide(); null when
+// the window is none of this process's widgets.
+inline QWidget* NewView(void* window, const char* objectName) {
+    QWidget* area = HostArea(window);
+    if (!area) return nullptr;
+    auto* view = new QWidget(area);
+    view->setObjectName(objectName);
+    return view;
+}
+
+// The view made: sized to its layout and shown, the first control with the focus.
+inline void Finish(QWidget* view, QWidget* first) {
+    view->adjustSize();
+    view->show();
+    if (first) first->setFocus();
+}
 
 // Calls refresh every 40 ms (the graphics pace) for as long as owner lives: the view follows
 // the levels the pass or the keys change.
@@ -22,7 +41,9 @@ template <typename F> void EveryFrame(QWidget* owner, F refresh) {
     timer->start(40);
 }
 
-// hide(): the view show() made goes, with all it holds.
-inline void DeleteView(void* view) { delete static_cast<QWidget*>(view); }
+// A level as a number on one of the kit's scales, with the scale's suffix: "50 %".
+inline QString LevelText(int level, int32_t scale) {
+    return QString::number(fwkit::ScaledLevel(level, scale)) + fwkit::Scales[scale].suffix;
+}
 
 } // namespace fwext

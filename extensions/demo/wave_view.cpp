@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+#include "fw_view.h"
+
 namespace {
 
 constexpr int MinPeriod = 2;
@@ -21,10 +23,8 @@ QString PeriodText(int period) {
 } // namespace
 
 extern "C" void *wave_view_show(void *window, int32_t *period) {
-    QWidget *host = QWidget::find(reinterpret_cast<WId>(window));
-    if (!host) return nullptr;
-    auto *view = new QWidget(host);
-    view->setObjectName("waveSettings");
+    QWidget *view = fwext::NewView(window, "waveSettings");
+    if (!view) return nullptr;
     auto *layout = new QVBoxLayout(view);
     auto *label = new QLabel(PeriodText(*period), view);
     label->setObjectName("labelPeriod");
@@ -42,10 +42,6 @@ extern "C" void *wave_view_show(void *window, int32_t *period) {
         *period = value;
         label->setText(PeriodText(value));
     });
-    view->adjustSize();
-    view->show();
-    slider->setFocus();
+    fwext::Finish(view, slider);
     return view;
 }
-
-extern "C" void wave_view_hide(void *view) { delete static_cast<QWidget *>(view); }

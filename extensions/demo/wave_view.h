@@ -9,10 +9,8 @@ extern "C" {
 #endif
 
 /* Builds the view in the window and keeps *period in step with it; returns the view, or null
-   when the window is none of this process's Qt widgets. */
+   when the window is none of this process's Qt widgets. fw_delete_view takes it down. */
 void *wave_view_show(void *window, int32_t *period);
-/* Takes the view down again. */
-void wave_view_hide(void *view);
 
 #ifdef __cplusplus
 }

@@ -3,23 +3,57 @@
 #pragma once
 
 #include <QColor>
+#include <QComboBox>
 #include <QFont>
 #include <QFontMetrics>
+#include <QFormLayout>
 #include <QPainter>
 #include <QStringList>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "device_module.h"
 #include "fw_view.h"
 
 namespace fwdev {
 
-// Bars of levels 0..5119, side by side (upright) or one under another, with a caption and the
+// A view in the details window with a form at the top of a column; no view when the window is
+// none of this process's widgets.
+struct FormView {
+    QWidget* view = nullptr;
+    QVBoxLayout* column = nullptr;
+    QFormLayout* form = nullptr;
+};
+
+inline FormView NewFormView(void* window, const char* objectName) {
+    FormView f{fwext::NewView(window, objectName)};
+    if (!f.view) return f;
+    f.column = new QVBoxLayout(f.view);
+    f.form = new QFormLayout;
+    f.column->addLayout(f.form);
+    return f;
+}
+
+// The scales as a choice in a view, bound to the module's scale (an index of fwkit::Scales);
+// changed runs after each choice.
+inline QComboBox* ScaleChoice(QWidget* parent, int32_t& scale, std::function<void()> changed) {
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName("comboScale");
+    for (const fwkit::Scale& s : fwkit::Scales) combo->addItem(s.caption);
+    combo->setCurrentIndex(scale);
+    QObject::connect(combo, &QComboBox::currentIndexChanged, parent, [&scale, changed](int i) {
+        if (i >= 0 && i < fwkit::ScaleCount) scale = i;
+        changed();
+    });
+    return combo;
+}
+
+// Bars of levels 0..FW_MAX_LEVEL, side by side (upright) or one under another, with a caption and the
 // number on the chosen scale beneath each one.
 class BarsWidget : public QWidget {
 public:
@@ -36,7 +70,7 @@ public:
         names_ = std::move(names);
         Changed();
     }
-    void SetScale(Scale scale) {
+    void SetScale(int32_t scale) {
         scale_ = scale;
         Changed();
     }
@@ -48,7 +82,7 @@ public:
     void SetLevels(const std::vector<int>& levels) {
         bool changed = false;
         for (size_t i = 0; i < levels_.size() && i < levels.size(); ++i) {
-            int peak = std::max(levels[i], peaks_[i] - Full / 50);
+            int peak = std::max(levels[i], peaks_[i] - FW_MAX_LEVEL / 50);
             changed = changed || levels_[i] != levels[i] || peaks_[i] != peak;
             levels_[i] = levels[i];
             peaks_[i] = peak;
@@ -77,8 +111,8 @@ protected:
                                   : QRect(0, 4 + i * (height() - 8) / n, width(), (height() - 8) / n);
             QRect track = upright_ ? cell.adjusted(8, 6, -8, -2 * text - 8) : cell.adjusted(96, 4, -56, -4);
             p.fillRect(track, QColor(48, 48, 56));
-            double f = std::clamp(levels_[static_cast<size_t>(i)], 0, Full) / double(Full);
-            double pk = std::clamp(peaks_[static_cast<size_t>(i)], 0, Full) / double(Full);
+            double f = std::clamp(levels_[static_cast<size_t>(i)], 0, FW_MAX_LEVEL) / double(FW_MAX_LEVEL);
+            double pk = std::clamp(peaks_[static_cast<size_t>(i)], 0, FW_MAX_LEVEL) / double(FW_MAX_LEVEL);
             QRect lit = upright_ ? QRect(track.left(), track.bottom() - int(track.height() * f) + 1, track.width(),
                                          int(track.height() * f))
                                  : QRect(track.left(), track.top(), int(track.width() * f), track.height());
@@ -94,7 +128,7 @@ protected:
                 }
             }
             p.setPen(QColor(220, 220, 220));
-            QString number = QString::number(ScaledLevel(levels_[static_cast<size_t>(i)], scale_)) + ScaleSuffix(scale_);
+            QString number = fwext::LevelText(levels_[static_cast<size_t>(i)], scale_);
             if (upright_) {
                 QRect below(cell.left(), track.bottom() + 4, cell.width(), text);
                 p.drawText(below, Qt::AlignCenter, names_[static_cast<size_t>(i)]);
@@ -113,7 +147,7 @@ private:
     void Changed() {
         QStringList parts;
         for (size_t i = 0; i < levels_.size(); ++i)
-            parts << names_[i] + ": " + QString::number(ScaledLevel(levels_[i], scale_)) + ScaleSuffix(scale_);
+            parts << names_[i] + ": " + fwext::LevelText(levels_[i], scale_);
         setAccessibleDescription(parts.join(", "));
         update();
     }
@@ -124,7 +158,7 @@ private:
     }
     bool upright_;
     bool showPeaks_ = false;
-    Scale scale_ = Scale::Percent;
+    int32_t scale_ = fwkit::Percent;
     std::vector<int> levels_, peaks_;
     std::vector<QString> names_;
 };
@@ -136,7 +170,7 @@ public:
     void SetLevel(int level) {
         if (level == level_) return;
         level_ = level;
-        setAccessibleDescription(QString::number(ScaledLevel(level, Scale::Percent)) + " %");
+        setAccessibleDescription(fwext::LevelText(level, fwkit::Percent));
         update();
     }
 
@@ -144,14 +178,14 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(rect(), QColor(48, 48, 56));
-        double f = std::clamp(level_, 0, Full) / double(Full);
+        double f = std::clamp(level_, 0, FW_MAX_LEVEL) / double(FW_MAX_LEVEL);
         p.fillRect(QRect(0, 0, int(width() * f), height()), QColor(40, 200, 90));
         QFont small = font();
         small.setPointSize(8);
         p.setFont(small);
         p.setPen(QColor(235, 235, 235));
         p.drawText(rect().adjusted(0, 0, -4, 0), Qt::AlignVCenter | Qt::AlignRight,
-                   QString::number(ScaledLevel(level_, Scale::Percent)) + " %");
+                   fwext::LevelText(level_, fwkit::Percent));
     }
 
 private:

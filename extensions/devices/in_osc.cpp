@@ -1,60 +1,26 @@
 // OSC input: a UDP port, and each of eight outputs follows the first argument of the messages
-// sent to its address, scaled from the input range to 0..5119. The port is bound where the user
+// sent to its address, scaled from the input range to 0..FW_MAX_LEVEL. The port is bound where the user
 // chose and read on the listener's thread (osc_listener.h), which gives each datagram of an
 // allowed sender to liblo to take apart; the handlers hand each level over through an atomic
 // and the pass only loads them.
-#include <lo/lo.h>
+#include "in_osc.h"
 
 #include <algorithm>
-#include <array>
-#include <atomic>
 #include <cerrno>
 #include <cmath>
-#include <optional>
-#include <string>
-#include <vector>
 
-#include "device_module.h"
-#include "osc_listener.h"
+#include "fw_settings.h"
 
-namespace {
+namespace osc {
 
-constexpr int Outputs = 8;
-constexpr long DefaultPort = 9000;
+const FwSetting Port = fwkit::Int("port", 1, 65535, DefaultPort);
+const FwSetting Low = fwkit::Real("low", 0);
+const FwSetting High = fwkit::Real("high", 1);
 
-struct Osc;
-
-// One output as the server thread sees it.
-struct Slot {
-    Osc* osc;
-    std::atomic<uint16_t> level{0};
-};
-
-struct Osc {
-    TModuleRecord rec{};
-    // Settings: changed on the main thread only while the server is stopped.
-    long port = DefaultPort;
-    fwdev::ListenOn listen = fwdev::ListenOn::Local;
-    fwdev::NetAddress listenAddress; // with ListenOn::One
-    std::vector<fwdev::NetAddress> allowed; // empty: anyone
-    double low = 0.0;
-    double high = 1.0;
-    std::array<std::string, Outputs> address;
-    std::array<Slot, Outputs> slot;
-    std::atomic<uint32_t> received{0};
-    lo_server server = nullptr; // takes the datagrams apart; holds the listener's socket
-    fwdev::UdpListener listener;
-    int listening = 0; // the port the listener is bound to, 0 when none
-    int error = 0;     // why the port could not be had (errno), 0 when it could
-    void* view = nullptr;
-};
-
-Osc* Of(TModuleRecord* rec) { return fwdev::Of<Osc>(rec); }
+Osc& Of(TModuleRecord* rec) { return fwkit::Of<Osc>(rec); }
 
 std::string DefaultAddress(int i) { return "/flarewave/" + std::to_string(i + 1); }
 
-// OSC addresses begin with "/"; what the desktop text cannot carry or the settings text uses
-// as separators is refused.
 bool GoodAddress(std::string_view a) {
     if (a.empty() || a.front() != '/') return false;
     for (char c : a)
@@ -87,9 +53,9 @@ bool FirstNumber(const char* types, lo_arg** argv, int argc, double& v) {
 // Where v lies from low (0) to high (full), clamped before it becomes a level, so that any value
 // past an end gives that end. Halves keep the differences finite for the largest doubles.
 uint16_t Scaled(double v, double low, double high) {
-    if (low == high) return v >= high ? fwdev::Full : 0;
+    if (low == high) return v >= high ? FW_MAX_LEVEL : 0;
     double t = std::clamp((v / 2 - low / 2) / (high / 2 - low / 2), 0.0, 1.0);
-    return fwdev::Clamp(std::lround(t * fwdev::Full));
+    return fw_clamp_level(std::lround(t * FW_MAX_LEVEL));
 }
 
 int OnMessage(const char*, const char* types, lo_arg** argv, int argc, lo_message, void* user) {
@@ -97,7 +63,7 @@ int OnMessage(const char*, const char* types, lo_arg** argv, int argc, lo_messag
     double v = 0;
     uint16_t level = 0;
     if (argc >= 1 && (types[0] == LO_TRUE || types[0] == LO_FALSE)) // a toggle: on is full, whatever the range
-        level = types[0] == LO_TRUE ? fwdev::Full : 0;
+        level = types[0] == LO_TRUE ? FW_MAX_LEVEL : 0;
     else if (FirstNumber(types, argv, argc, v) && !std::isnan(v)) // NaN says nothing: ignored
         level = Scaled(v, slot.osc->low, slot.osc->high);
     else
@@ -110,6 +76,12 @@ int OnMessage(const char*, const char* types, lo_arg** argv, int argc, lo_messag
 void QuietError(int, const char*, const char*) {} // the view tells the user instead
 
 void Dispatch(void* server, void* data, size_t size) { lo_server_dispatch_data(static_cast<lo_server>(server), data, size); }
+
+Osc::~Osc() { Stop(*this); }
+
+uint16_t OutputLevel(const Osc& o, int output) {
+    return o.slot[static_cast<size_t>(output - 1)].level.load(std::memory_order_relaxed);
+}
 
 void Stop(Osc& o) {
     o.listener.Stop(); // joins its thread before the server and the socket go
@@ -145,12 +117,6 @@ void Start(Osc& o) {
     o.listening = static_cast<int>(o.port);
 }
 
-// Where the port is bound, as the settings text gives it: "all", "local" or an address.
-struct Where {
-    fwdev::ListenOn on = fwdev::ListenOn::Local;
-    fwdev::NetAddress address; // with ListenOn::One
-};
-
 std::string ListenText(const Where& w) {
     switch (w.on) {
     case fwdev::ListenOn::All: return "all";
@@ -169,17 +135,15 @@ std::optional<Where> ReadListen(std::string_view text) {
     return std::nullopt;
 }
 
-// The entries of a list of senders: separated by "," or blanks.
 std::vector<std::string> AllowedEntries(std::string_view text) {
     std::string list(text);
     std::replace_if(list.begin(), list.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; }, ',');
     std::vector<std::string> entries;
-    for (std::string_view part : fwdev::Split(list, ','))
+    for (std::string_view part : fwkit::Split(list, ','))
         if (!part.empty()) entries.emplace_back(part);
     return entries;
 }
 
-// The senders of the list; an entry that is no numeric address is left out.
 std::vector<fwdev::NetAddress> ReadAllowed(std::string_view text) {
     std::vector<fwdev::NetAddress> allowed;
     for (const std::string& entry : AllowedEntries(text))
@@ -196,92 +160,62 @@ std::string AllowedText(const std::vector<fwdev::NetAddress>& allowed, const cha
     return text;
 }
 
+std::optional<std::string> ReadAddressText(std::string_view text) {
+    if (!text.empty() && !GoodAddress(text)) return std::nullopt;
+    return std::string(text);
+}
+
 void Read(Osc& o, std::string_view text) {
     SetDefaults(o);
-    bool port = false, listen = false;
-    fwdev::ForEachItem(text, [&](std::string_view key, std::string_view value) {
-        long n = 0;
-        double d = 0;
-        if (key == "port") {
-            port = true;
-            if (fwdev::ReadInt(value, 1, 65535, n)) o.port = n;
-        } else if (key == "listen") {
-            listen = true;
-            if (std::optional<Where> w = ReadListen(value)) {
-                o.listen = w->on;
-                o.listenAddress = w->address;
-            }
-        } else if (key == "allow") o.allowed = ReadAllowed(value);
-        else if (key == "low" && fwdev::ReadDouble(value, d) && std::isfinite(d)) o.low = d;
-        else if (key == "high" && fwdev::ReadDouble(value, d) && std::isfinite(d)) o.high = d;
-        else if (fwdev::ReadInt(key, 1, Outputs, n) && (value.empty() || GoodAddress(value)))
-            o.address[static_cast<size_t>(n - 1)] = std::string(value);
-    });
+    const fwkit::Items items(text);
+    o.port = items.Int(Port);
+    Where where = items.Last("listen", ReadListen).value_or(Where{});
     // Settings from before the choice listened on every interface: the show goes on as it did.
-    if (port && !listen) o.listen = fwdev::ListenOn::All;
+    if (items.Has("port") && !items.Has("listen")) where.on = fwdev::ListenOn::All;
+    o.listen = where.on;
+    o.listenAddress = where.address;
+    o.allowed = items.Last("allow", [](std::string_view v) { return std::optional(ReadAllowed(v)); }).value_or(o.allowed);
+    o.low = items.Real(Low);
+    o.high = items.Real(High);
+    for (size_t i = 0; i < Outputs; ++i) o.address[i] = items.Last(std::to_string(i + 1), ReadAddressText).value_or(o.address[i]);
 }
 
 std::string Text(const Osc& o) {
-    std::string text = "port=" + std::to_string(o.port);
-    text += ";listen=";
-    text += ListenText(o);
-    text += ";allow=";
-    text += AllowedText(o.allowed, ",");
-    text += ";low=";
-    text += fwdev::NumberText(o.low);
-    text += ";high=";
-    text += fwdev::NumberText(o.high);
-    for (int i = 0; i < Outputs; ++i) {
-        // Piece by piece: GCC 12 warns falsely (-Wrestrict, at -O3) of a literal + std::string.
-        text += ';';
-        text += std::to_string(i + 1);
-        text += '=';
-        text += o.address[i];
-    }
-    return text;
+    fwkit::Text text;
+    text.Add(Port, o.port).Add("listen", ListenText(o)).Add("allow", AllowedText(o.allowed, ","));
+    text.AddReal(Low, o.low).AddReal(High, o.high);
+    for (size_t i = 0; i < Outputs; ++i) text.Add(std::to_string(i + 1), o.address[i]);
+    return text.str();
 }
 
-} // namespace
+} // namespace osc
 
-#ifdef FWDEV_VIEW
-#include "osc_view.inc"
-#endif
+using osc::Of;
+using osc::Osc;
+using osc::Outputs;
 
-FW_EXPORT int32_t FW_CALL init(char* buffer, int32_t size) { return fwdev::CopyOut("IOSC Input|Devices", buffer, size); }
+FW_INIT_EXPORT("IOSC Input|Devices")
 
 FW_EXPORT TModuleRecord* FW_CALL create(void* panel) {
-    Osc* o = fwdev::New<Osc>(panel, "OSC Input", 0, "", Outputs, "osc 1|osc 2|osc 3|osc 4|osc 5|osc 6|osc 7|osc 8|");
+    Osc* o = fwkit::New<Osc>(panel, "OSC Input", 0, "", Outputs, "osc 1|osc 2|osc 3|osc 4|osc 5|osc 6|osc 7|osc 8|");
     if (!o) return nullptr;
-    for (Slot& s : o->slot) s.osc = o;
-    SetDefaults(*o);
-    Start(*o);
+    for (osc::Slot& s : o->slot) s.osc = o;
+    osc::SetDefaults(*o);
+    osc::Start(*o);
     return &o->rec;
 }
 
-FW_EXPORT void FW_CALL destroy(TModuleRecord* rec) {
-    Osc* o = Of(rec);
-    Stop(*o);
-    delete o;
-}
-
-FW_EXPORT uint8_t FW_CALL action(TModuleRecord* rec, int32_t, int32_t output, const char*, const char*,
-                                 FwValue* values) {
-    if (output < 1 || output > Outputs) return 0;
-    fw_fill_values(values, Of(rec)->slot[static_cast<size_t>(output - 1)].level.load(std::memory_order_relaxed));
-    return 1;
-}
-
-FWDEV_VIEW_EXPORTS(Osc)
+FW_SOURCE_EXPORTS(Osc, Outputs, osc::OutputLevel, osc::ShowView)
 
 // "port=N;listen=all|local|ADDRESS;allow=ADDRESS,...;low=X;high=X;1=/address;...;8=/address":
 // what cannot be read keeps its default.
 FW_EXPORT void FW_CALL open(TModuleRecord* rec, const char* settings) {
-    Osc* o = Of(rec);
-    Stop(*o);
-    Read(*o, settings);
-    Start(*o);
+    Osc& o = Of(rec);
+    osc::Stop(o);
+    osc::Read(o, settings);
+    osc::Start(o);
 }
 
 FW_EXPORT int32_t FW_CALL save(TModuleRecord* rec, char* buffer, int32_t size) {
-    return fwdev::CopyOut(Text(*Of(rec)), buffer, size);
+    return fwkit::CopyOut(osc::Text(Of(rec)), buffer, size);
 }

@@ -3,59 +3,34 @@
 // atomic and the pass only loads them. Without a capture device the outputs stay at 0.
 // FLAREWAVE_WAVEIN_FILE names a sound file (or a pipe) that is read in its place, in real time
 // and in a loop (rehearsals without a sound card, and the tests).
+#include "in_wavein.h"
+
 #include <algorithm>
-#include <array>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
+#include <cmath>
 #include <cstdlib>
-#include <mutex>
-#include <string>
-#include <thread>
-#include <vector>
 
 #include "audio_analysis.h"
-#include "audio_capture.h"
-#include "device_module.h"
+#include "fw_settings.h"
 
-namespace {
+namespace wavein {
 
-constexpr int Outputs = 5;
-constexpr long DefaultFrames = 1024, DefaultGain = 100, DefaultDecay = 300;
 constexpr const char* FileVariable = "FLAREWAVE_WAVEIN_FILE";
 // How often a file that cannot be read, or ends without giving anything, is looked at again.
 constexpr auto RetryTime = std::chrono::seconds(1);
 // Formats the analysis follows in real time on any machine; others count as unreadable.
 constexpr int LowestRate = 1000, HighestRate = 384000, MostChannels = 32;
 
-// Waiting: the file cannot be read now and is tried again.
-enum class Source { Starting, Device, File, Waiting, None };
+const FwSetting Frames = fwkit::Int("frames", 64, 8192, DefaultFrames);
+const FwSetting Gain = fwkit::Int("gain", 1, 1000, DefaultGain);
+const FwSetting Decay = fwkit::Int("decay", 10, 5000, DefaultDecay);
 
-struct WaveIn {
-    TModuleRecord rec{};
-    // Settings. Device and frames are the thread's while it runs; gain and decay it reads live.
-    std::string device; // the ALSA name of the device; empty: the default input
-    long frames = DefaultFrames;
-    std::atomic<long> gain{DefaultGain};   // percent
-    std::atomic<long> decay{DefaultDecay}; // ms
-    std::array<std::atomic<uint16_t>, Outputs> level{};
-    std::atomic<bool> stop{false};
-    std::mutex stopping; // with woken: every wait of the thread ends at once when stop is set
-    std::condition_variable woken;
-    std::atomic<Source> source{Source::Starting};
-    // Written by the thread before it publishes a source other than Starting.
-    std::string opened;                 // what it reads from
-    std::vector<fwdev::CaptureDevice> devices; // the capture devices it saw
-    std::thread thread;
-    void* view = nullptr;
-};
-
-WaveIn* Of(TModuleRecord* rec) { return fwdev::Of<WaveIn>(rec); }
+WaveIn& Of(TModuleRecord* rec) { return fwkit::Of<WaveIn>(rec); }
 
 void Publish(WaveIn& w, const fwdev::AudioLevels& l) {
     const float values[Outputs] = {l.level, l.bass, l.mid, l.treble, l.beat};
     for (int i = 0; i < Outputs; ++i)
-        w.level[static_cast<size_t>(i)].store(fwdev::Clamp(std::lround(values[i] * fwdev::Full)),
+        w.level[static_cast<size_t>(i)].store(fw_clamp_level(std::lround(values[i] * FW_MAX_LEVEL)),
                                               std::memory_order_relaxed);
 }
 
@@ -152,6 +127,12 @@ void Run(WaveIn& w) {
         w.source.store(Source::None, std::memory_order_release);
 }
 
+WaveIn::~WaveIn() { Stop(*this); }
+
+uint16_t OutputLevel(const WaveIn& w, int output) {
+    return w.level[static_cast<size_t>(output - 1)].load(std::memory_order_relaxed);
+}
+
 void Stop(WaveIn& w) {
     if (!w.thread.joinable()) return;
     {
@@ -193,15 +174,13 @@ struct Settings {
 
 // "DEVICE,FRAMES,GAIN,DECAY": each field that cannot be read keeps its default.
 Settings Read(std::string_view text) {
-    std::vector<std::string_view> f = fwdev::Split(text, ',');
-    f.resize(4);
+    std::vector<std::string_view> f = fwkit::Split(text, ',', 4);
     Settings s;
-    std::string device = Escaped(std::string(fwdev::Trim(f[0])), ';', ',');
+    std::string device = Escaped(std::string(fwkit::Trim(f[0])), ';', ',');
     if (Keepable(device)) s.device = device;
-    long n = 0;
-    if (fwdev::ReadInt(f[1], 64, 8192, n)) s.frames = n;
-    if (fwdev::ReadInt(f[2], 1, 1000, n)) s.gain = n;
-    if (fwdev::ReadInt(f[3], 10, 5000, n)) s.decay = n;
+    s.frames = fwkit::Parse(Frames, f[1]).value_or(Frames.fallback);
+    s.gain = fwkit::Parse(Gain, f[2]).value_or(Gain.fallback);
+    s.decay = fwkit::Parse(Decay, f[3]).value_or(Decay.fallback);
     return s;
 }
 
@@ -210,48 +189,35 @@ std::string Text(const WaveIn& w) {
            std::to_string(w.decay.load());
 }
 
-} // namespace
+} // namespace wavein
 
-#ifdef FWDEV_VIEW
-#include "wavein_view.inc"
-#endif
+using wavein::Of;
+using wavein::Outputs;
+using wavein::WaveIn;
 
-FW_EXPORT int32_t FW_CALL init(char* buffer, int32_t size) { return fwdev::CopyOut("IAudio Input|Devices", buffer, size); }
+FW_INIT_EXPORT("IAudio Input|Devices")
 
 FW_EXPORT TModuleRecord* FW_CALL create(void* panel) {
-    WaveIn* w = fwdev::New<WaveIn>(panel, "Audio Input", 0, "", Outputs, "level|bass|mid|treble|beat|");
+    WaveIn* w = fwkit::New<WaveIn>(panel, "Audio Input", 0, "", Outputs, "level|bass|mid|treble|beat|");
     if (!w) return nullptr;
-    Start(*w);
+    wavein::Start(*w);
     return &w->rec;
 }
 
-FW_EXPORT void FW_CALL destroy(TModuleRecord* rec) {
-    WaveIn* w = Of(rec);
-    Stop(*w);
-    delete w;
-}
-
-FW_EXPORT uint8_t FW_CALL action(TModuleRecord* rec, int32_t, int32_t output, const char*, const char*,
-                                 FwValue* values) {
-    if (output < 1 || output > Outputs) return 0;
-    fw_fill_values(values, Of(rec)->level[static_cast<size_t>(output - 1)].load(std::memory_order_relaxed));
-    return 1;
-}
-
-FWDEV_VIEW_EXPORTS(WaveIn)
+FW_SOURCE_EXPORTS(WaveIn, Outputs, wavein::OutputLevel, wavein::ShowView)
 
 FW_EXPORT void FW_CALL open(TModuleRecord* rec, const char* settings) {
-    WaveIn* w = Of(rec);
-    Settings s = Read(settings);
-    w->gain.store(s.gain);
-    w->decay.store(s.decay);
-    if (s.device == w->device && s.frames == w->frames) return; // the device stays open
-    Stop(*w); // device and frames are the thread's while it runs
-    w->device = s.device;
-    w->frames = s.frames;
-    Start(*w);
+    WaveIn& w = Of(rec);
+    wavein::Settings s = wavein::Read(settings);
+    w.gain.store(s.gain);
+    w.decay.store(s.decay);
+    if (s.device == w.device && s.frames == w.frames) return; // the device stays open
+    wavein::Stop(w); // device and frames are the thread's while it runs
+    w.device = s.device;
+    w.frames = s.frames;
+    wavein::Start(w);
 }
 
 FW_EXPORT int32_t FW_CALL save(TModuleRecord* rec, char* buffer, int32_t size) {
-    return fwdev::CopyOut(Text(*Of(rec)), buffer, size);
+    return fwkit::CopyOut(wavein::Text(Of(rec)), buffer, size);
 }

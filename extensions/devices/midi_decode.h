@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include <flarewave/module.h>
+
 namespace fwdev {
 
 struct MidiMessage {
@@ -54,7 +56,7 @@ private:
 };
 
 
-// 0..127 to 0..5119, rounded.
-inline uint16_t MidiLevel(uint8_t value) { return static_cast<uint16_t>((value * 5119u + 63u) / 127u); }
+// 0..127 to 0..FW_MAX_LEVEL, rounded.
+inline uint16_t MidiLevel(uint8_t value) { return static_cast<uint16_t>((value * FW_MAX_LEVEL + 63u) / 127u); }
 
 } // namespace fwdev

@@ -9,11 +9,10 @@
 
 namespace beat {
 
-void* ShowView(void* window, Clock& clock) {
-    QWidget* host = fwext::HostArea(window);
-    if (!host) return nullptr;
-    QWidget* view = live::NewView(host, "beatClockSettings");
-    auto* grid = new QGridLayout(view);
+void* ShowView(Clock& clock, void* window) {
+    QGridLayout* grid = live::NewForm(window, "beatClockSettings");
+    if (!grid) return nullptr;
+    QWidget* view = grid->parentWidget();
     grid->setColumnStretch(1, 1);
     QWidget* first = live::AddFieldRow(grid, 0, clock.fields[0]);
     auto* tap = new QPushButton("&Tap", view);
@@ -47,7 +46,7 @@ void* ShowView(void* window, Clock& clock) {
         // The phase as the pass last moved it on.
         lamp->setStyleSheet(clock.InPulse() ? "color: rgb(220, 0, 0);" : "color: rgb(170, 170, 170);");
     });
-    live::Finish(view, first);
+    fwext::Finish(view, first);
     return view;
 }
 

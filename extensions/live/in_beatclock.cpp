@@ -30,7 +30,7 @@ FW_EXPORT uint8_t FW_CALL action(TModuleRecord* rec, int32_t input, int32_t outp
     // Each arrival asks for output 1 first: that call looks at the input and moves the beat on.
     if (output == 1) {
         if (input == 1) {
-            int level = live::LevelOf(values);
+            int level = fw_mean_level(values);
             if (level >= High && !c.pinHigh) {
                 c.pinHigh = true;
                 c.Tap(now);
@@ -40,8 +40,8 @@ FW_EXPORT uint8_t FW_CALL action(TModuleRecord* rec, int32_t input, int32_t outp
         }
         c.Advance(now);
     }
-    if (output == 1) live::Fill(values, c.InPulse() ? live::Full : 0);
-    else if (output == 2) live::Fill(values, static_cast<int>(c.phase * live::Full + 0.5));
+    if (output == 1) live::Fill(values, c.InPulse() ? FW_MAX_LEVEL : 0);
+    else if (output == 2) live::Fill(values, static_cast<int>(c.phase * FW_MAX_LEVEL + 0.5));
     else return 0;
     return 1;
 }
@@ -50,11 +50,12 @@ FW_EXPORT void FW_CALL keyboard(TModuleRecord* rec, uint32_t key, int32_t keyDat
     live::Of<Clock>(rec).TakeKey(key, keyData, live::Now());
 }
 
-LIVE_VIEW_SHOW_EXPORT(Clock, beat::ShowView)
+FW_VIEW_SHOW_EXPORT(Clock, beat::ShowView)
 
 FW_EXPORT void FW_CALL hide(TModuleRecord* rec) {
-    live::Of<Clock>(rec).learning = false;
-    live::Hide<Clock>(rec);
+    Clock& c = live::Of<Clock>(rec);
+    c.learning = false;
+    fwkit::HideView(c);
 }
 
 // "bpm=120.00;key=84;pulse=100".

@@ -14,9 +14,9 @@ struct Clock {
     int32_t key = 'T';    // the tap key's virtual-key code, 0 for none
     int32_t pulse = 100;  // ms the beat output stays at full
     live::Field fields[3] = {
-        {"bpm", "Tempo", &bpm, 2000, 30000, 12000, 2, " BPM", nullptr, 100},
-        {"key", "Tap key", &key, 0, 255, 'T'},
-        {"pulse", "Pulse length", &pulse, 10, 1000, 100, 0, " ms", nullptr, 10},
+        {fwkit::Int("bpm", 2000, 30000, 12000, 2), "Tempo", &bpm, " BPM", 100},
+        {fwkit::Int("key", 0, 255, 'T'), "Tap key", &key},
+        {fwkit::Int("pulse", 10, 1000, 100), "Pulse length", &pulse, " ms", 10},
     };
     live::Cycle beats{6000000}; // bpm in hundredths: bpm / (6 * 10^6) beats a millisecond
     double phase = 0;            // of the current beat as the pass last saw it, 0 <= phase < 1
@@ -71,6 +71,6 @@ struct Clock {
     }
 };
 
-void* ShowView(void* window, Clock& clock);
+void* ShowView(Clock& clock, void* window);
 
 } // namespace beat

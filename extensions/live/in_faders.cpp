@@ -1,4 +1,4 @@
-// Fader bank: eight faders, each an output level 0..5119. A scene stores the eight levels and
+// Fader bank: eight faders, each an output level 0..FW_MAX_LEVEL. A scene stores the eight levels and
 // its recall fades every fader from where it stands to the stored level over the fade time.
 #include "in_faders.h"
 
@@ -15,8 +15,7 @@ int Level(const Bank& b, int output) { return b.Shown(output - 1, live::Now()); 
 LIVE_MODULE_EXPORTS(Bank, "IFader Bank|Controls")
 LIVE_SOURCE_ACTION(Bank, faders::Count)
 
-LIVE_VIEW_SHOW_EXPORT(Bank, faders::ShowView)
-FW_EXPORT void FW_CALL hide(TModuleRecord* rec) { live::Hide<Bank>(rec); }
+FW_VIEW_EXPORTS(Bank, faders::ShowView)
 
 // "f1=N;...;f8=N": where the faders stand (a fade is saved at its end).
 FW_EXPORT void FW_CALL open(TModuleRecord* rec, const char* settings) {

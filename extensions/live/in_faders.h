@@ -10,12 +10,10 @@ constexpr int Count = 8;
 struct Bank {
     TModuleRecord rec; // first: the record's address is the instance's
     int32_t level[Count] = {};  // where each fader stands, or is fading to
-    live::Field fields[Count] = {
-        {"f1", "1", &level[0], 0, live::Full, 0}, {"f2", "2", &level[1], 0, live::Full, 0},
-        {"f3", "3", &level[2], 0, live::Full, 0}, {"f4", "4", &level[3], 0, live::Full, 0},
-        {"f5", "5", &level[4], 0, live::Full, 0}, {"f6", "6", &level[5], 0, live::Full, 0},
-        {"f7", "7", &level[6], 0, live::Full, 0}, {"f8", "8", &level[7], 0, live::Full, 0},
-    };
+#define FADER_FIELD(n) {fwkit::Int("f" #n, 0, FW_MAX_LEVEL, 0), #n, &level[n - 1]}
+    live::Field fields[Count] = {FADER_FIELD(1), FADER_FIELD(2), FADER_FIELD(3), FADER_FIELD(4),
+                                 FADER_FIELD(5), FADER_FIELD(6), FADER_FIELD(7), FADER_FIELD(8)};
+#undef FADER_FIELD
     // A fade runs from `from` at `start` to `level` over `length` ms, for each fader of its own.
     int32_t from[Count] = {};
     int64_t start[Count] = {};
@@ -42,6 +40,6 @@ struct Bank {
 };
 
 // The view of the eight faders: vertical sliders side by side.
-void* ShowView(void* window, Bank& bank);
+void* ShowView(Bank& bank, void* window);
 
 } // namespace faders

@@ -10,15 +10,14 @@
 namespace faders {
 namespace {
 
-QString Percent(int level) { return QString("%1 %").arg((level * 100 + live::Full / 2) / live::Full); }
+QString Percent(int level) { return fwext::LevelText(level, fwkit::Percent); }
 
 } // namespace
 
-void* ShowView(void* window, Bank& bank) {
-    QWidget* host = fwext::HostArea(window);
-    if (!host) return nullptr;
-    QWidget* view = live::NewView(host, "faderBankSettings");
-    auto* grid = new QGridLayout(view);
+void* ShowView(Bank& bank, void* window) {
+    QGridLayout* grid = live::NewForm(window, "faderBankSettings");
+    if (!grid) return nullptr;
+    QWidget* view = grid->parentWidget();
     grid->setHorizontalSpacing(10);
     QSlider* first = nullptr;
     for (int k = 0; k < Count; ++k) {
@@ -28,7 +27,7 @@ void* ShowView(void* window, Bank& bank) {
         value->setMinimumWidth(value->fontMetrics().horizontalAdvance("100 %"));
         auto* slider = new QSlider(Qt::Vertical, view);
         slider->setObjectName(QString("sliderFader%1").arg(k + 1));
-        slider->setRange(0, live::Full);
+        slider->setRange(0, FW_MAX_LEVEL);
         slider->setSingleStep(51); // a per cent
         slider->setPageStep(512);
         slider->setMinimumHeight(180);
@@ -55,7 +54,7 @@ void* ShowView(void* window, Bank& bank) {
         });
         if (!first) first = slider;
     }
-    live::Finish(view, first);
+    fwext::Finish(view, first);
     return view;
 }
 

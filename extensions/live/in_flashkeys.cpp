@@ -19,12 +19,12 @@ FW_EXPORT void FW_CALL keyboard(TModuleRecord* rec, uint32_t key, int32_t keyDat
     live::Of<Keys>(rec).Take(key, keyData);
 }
 
-LIVE_VIEW_SHOW_EXPORT(Keys, flash::ShowView)
+FW_VIEW_SHOW_EXPORT(Keys, flash::ShowView)
 
 FW_EXPORT void FW_CALL hide(TModuleRecord* rec) {
     Keys& k = live::Of<Keys>(rec);
     k.learning = -1; // no view left to tell which key is being assigned
-    live::Hide<Keys>(rec);
+    fwkit::HideView(k);
 }
 
 // "k1=49;m1=momentary;l1=5119;k2=...": key code, mode and level of each key.

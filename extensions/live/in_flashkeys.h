@@ -15,9 +15,9 @@ struct Keys {
     int32_t mode[Count] = {};
     int32_t level[Count] = {}; // the level while on
 #define FLASH_FIELDS(n, vk)                                                                    \
-    {"k" #n, "Key " #n, &key[n - 1], 0, 255, vk},                                             \
-    {"m" #n, "Mode " #n, &mode[n - 1], Momentary, Toggle, Momentary, 0, "", ModeNames},       \
-    {"l" #n, "Level " #n, &level[n - 1], 0, live::Full, live::Full}
+    {fwkit::Int("k" #n, 0, 255, vk), "Key " #n, &key[n - 1]},                                  \
+    {fwkit::Name("m" #n, ModeNames, Momentary), "Mode " #n, &mode[n - 1]},                     \
+    {fwkit::Int("l" #n, 0, FW_MAX_LEVEL, FW_MAX_LEVEL), "Level " #n, &level[n - 1]}
     // The digit keys 1 to 8 until the user assigns others.
     live::Field fields[3 * Count] = {FLASH_FIELDS(1, '1'), FLASH_FIELDS(2, '2'), FLASH_FIELDS(3, '3'),
                                      FLASH_FIELDS(4, '4'), FLASH_FIELDS(5, '5'), FLASH_FIELDS(6, '6'),
@@ -55,6 +55,6 @@ struct Keys {
     }
 };
 
-void* ShowView(void* window, Keys& keys);
+void* ShowView(Keys& keys, void* window);
 
 } // namespace flash

@@ -19,11 +19,10 @@ void ShowState(QLabel* lamp, bool on) {
 
 } // namespace
 
-void* ShowView(void* window, Keys& keys) {
-    QWidget* host = fwext::HostArea(window);
-    if (!host) return nullptr;
-    QWidget* view = live::NewView(host, "flashKeysSettings");
-    auto* grid = new QGridLayout(view);
+void* ShowView(Keys& keys, void* window) {
+    QGridLayout* grid = live::NewForm(window, "flashKeysSettings");
+    if (!grid) return nullptr;
+    QWidget* view = grid->parentWidget();
     grid->setColumnStretch(4, 1);
     const char* headers[] = {"", "Key", "Mode", "Level"};
     for (int c = 0; c < 4; ++c) {
@@ -49,14 +48,14 @@ void* ShowView(void* window, Keys& keys) {
         mode->setCurrentIndex(keys.mode[k]);
         auto* slider = new QSlider(Qt::Horizontal, view);
         slider->setObjectName(QString("sliderLevel%1").arg(k + 1));
-        slider->setRange(0, live::Full);
+        slider->setRange(0, FW_MAX_LEVEL);
         slider->setSingleStep(51);
         slider->setPageStep(512);
         slider->setMinimumWidth(160);
         slider->setValue(keys.level[k]);
         auto* number = new QSpinBox(view);
         number->setObjectName(QString("spinLevel%1").arg(k + 1));
-        number->setRange(0, live::Full);
+        number->setRange(0, FW_MAX_LEVEL);
         number->setAlignment(Qt::AlignRight);
         number->setValue(keys.level[k]);
         grid->addWidget(lamp, row, 0);
@@ -88,7 +87,7 @@ void* ShowView(void* window, Keys& keys) {
         });
         if (!first) first = assign;
     }
-    live::Finish(view, first);
+    fwext::Finish(view, first);
     return view;
 }
 

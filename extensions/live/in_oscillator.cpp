@@ -19,11 +19,11 @@ struct Oscillator {
     int32_t spread = 0;   // degrees from output 1 to output 9, were there one
     int32_t width = 50;   // per cent of a cycle the square is high
     live::Field fields[5] = {
-        {"wave", "Wave", &wave, Sine, Random, Sine, 0, "", WaveNames, 1},
-        {"rate", "Rate", &rate, 10, 20000, 500, 3, " Hz", nullptr, 10},
-        {"depth", "Depth", &depth, 0, 100, 100, 0, " %", nullptr, 1},
-        {"spread", "Phase spread", &spread, 0, 360, 0, 0, "\u00b0", nullptr, 5},
-        {"width", "Square width", &width, 1, 99, 50, 0, " %", nullptr, 1},
+        {fwkit::Name("wave", WaveNames, Sine), "Wave", &wave},
+        {fwkit::Int("rate", 10, 20000, 500, 3), "Rate", &rate, " Hz", 10},
+        {fwkit::Int("depth", 0, 100, 100), "Depth", &depth, " %"},
+        {fwkit::Int("spread", 0, 360, 0), "Phase spread", &spread, "\u00b0", 5},
+        {fwkit::Int("width", 1, 99, 50), "Square width", &width, " %"},
     };
     void* view = nullptr;
     live::Cycle cycle{1000000}; // rate in millihertz: rate / 10^6 cycles a millisecond
@@ -50,9 +50,9 @@ struct Oscillator {
             int64_t c = cycle.Whole() + static_cast<int64_t>(whole);
             if (held[k] != c) {
                 held[k] = c;
-                heldLevel[k] = static_cast<int>(live::NextRandom(random) % (live::Full + 1));
+                heldLevel[k] = static_cast<int>(live::NextRandom(random) % (FW_MAX_LEVEL + 1));
             }
-            return heldLevel[k] / static_cast<double>(live::Full);
+            return heldLevel[k] / static_cast<double>(FW_MAX_LEVEL);
         }
         }
     }
@@ -61,7 +61,7 @@ struct Oscillator {
 // Every pass asks for output 1 first: that call moves the wave on.
 int Level(Oscillator& m, int output) {
     if (output == 1) m.cycle.Update(live::Now(), m.rate);
-    return static_cast<int>(std::lround(m.Shape(output - 1) * m.depth / 100.0 * live::Full));
+    return static_cast<int>(std::lround(m.Shape(output - 1) * m.depth / 100.0 * FW_MAX_LEVEL));
 }
 
 } // namespace

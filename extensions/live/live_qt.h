@@ -13,13 +13,12 @@ class QGridLayout;
 
 namespace live {
 
-// A new view in the host, the one object the module keeps and HideView deletes.
-QWidget* NewView(QWidget* host, const char* objectName);
+// A new view in the details window laid out on a grid, the one object the module keeps (the
+// grid's parent); null when the window is none of this process's Qt widgets.
+QGridLayout* NewForm(void* window, const char* objectName);
 // Adds row: the field's caption, then its controls over the given columns, bound to the value.
 // Returns the first control, which takes the focus when it is the view's first.
 QWidget* AddFieldRow(QGridLayout* grid, int row, Field& field);
-// Sizes the view to its layout, shows it and gives the first control the focus.
-void Finish(QWidget* view, QWidget* first);
 // The name of a virtual-key code as a keyboard shows it ("A", "F5", "Space"); "none" for 0.
 QString KeyName(uint32_t key);
 

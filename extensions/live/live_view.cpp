@@ -17,7 +17,7 @@
 namespace live {
 namespace {
 
-double Scale(const Field& f) { return std::pow(10.0, f.decimals); }
+double Scale(const Field& f) { return std::pow(10.0, f.setting.decimals); }
 
 QString Capitalised(const char* key) {
     QString text = QString::fromLatin1(key);
@@ -27,25 +27,26 @@ QString Capitalised(const char* key) {
 
 } // namespace
 
-QWidget* NewView(QWidget* host, const char* objectName) {
-    auto* view = new QWidget(host);
-    view->setObjectName(objectName);
-    return view;
+QGridLayout* NewForm(void* window, const char* objectName) {
+    QWidget* view = fwext::NewView(window, objectName);
+    return view ? new QGridLayout(view) : nullptr;
 }
 
 QWidget* AddFieldRow(QGridLayout* grid, int row, Field& field) {
     QWidget* view = grid->parentWidget();
+    const FwSetting& setting = field.setting;
     auto* label = new QLabel(QString::fromUtf8(field.label) + ":", view);
     grid->addWidget(label, row, 0);
     int32_t* value = field.value;
-    if (field.names) {
+    if (setting.kind == FW_SETTING_NAME) {
         auto* combo = new QComboBox(view);
-        combo->setObjectName("combo" + Capitalised(field.key));
-        for (int32_t v = field.low; v <= field.high; ++v) combo->addItem(QString::fromUtf8(field.names[v - field.low]));
-        combo->setCurrentIndex(*value - field.low);
+        combo->setObjectName("combo" + Capitalised(setting.name));
+        for (int32_t v = setting.low; v <= setting.high; ++v)
+            combo->addItem(QString::fromUtf8(setting.names[v - setting.low]));
+        combo->setCurrentIndex(*value - setting.low);
         grid->addWidget(combo, row, 1, 1, 2);
         label->setBuddy(combo);
-        const int32_t low = field.low;
+        const int32_t low = setting.low;
         QObject::connect(combo, &QComboBox::currentIndexChanged, view, [value, low](int index) { *value = low + index; });
         fwext::EveryFrame(view, [combo, value, low] {
             if (combo->currentIndex() != *value - low) combo->setCurrentIndex(*value - low);
@@ -53,17 +54,17 @@ QWidget* AddFieldRow(QGridLayout* grid, int row, Field& field) {
         return combo;
     }
     auto* slider = new QSlider(Qt::Horizontal, view);
-    slider->setObjectName("slider" + Capitalised(field.key));
-    slider->setRange(field.low, field.high);
+    slider->setObjectName("slider" + Capitalised(setting.name));
+    slider->setRange(setting.low, setting.high);
     slider->setSingleStep(field.step);
-    slider->setPageStep(std::max<int32_t>(field.step, (field.high - field.low) / 10));
+    slider->setPageStep(std::max<int32_t>(field.step, (setting.high - setting.low) / 10));
     slider->setMinimumWidth(220);
     slider->setValue(*value);
     auto* number = new QDoubleSpinBox(view);
-    number->setObjectName("spin" + Capitalised(field.key));
+    number->setObjectName("spin" + Capitalised(setting.name));
     const double scale = Scale(field);
-    number->setDecimals(field.decimals);
-    number->setRange(field.low / scale, field.high / scale);
+    number->setDecimals(setting.decimals);
+    number->setRange(setting.low / scale, setting.high / scale);
     number->setSingleStep(field.step / scale);
     number->setSuffix(QString::fromUtf8(field.unit));
     number->setValue(*value / scale);
@@ -86,17 +87,10 @@ QWidget* AddFieldRow(QGridLayout* grid, int row, Field& field) {
     return slider;
 }
 
-void Finish(QWidget* view, QWidget* first) {
-    view->adjustSize();
-    view->show();
-    if (first) first->setFocus();
-}
-
 void* ShowFieldsView(void* window, Field* fields, int count, const char* objectName, const char* note) {
-    QWidget* host = fwext::HostArea(window);
-    if (!host) return nullptr;
-    QWidget* view = NewView(host, objectName);
-    auto* grid = new QGridLayout(view);
+    QGridLayout* grid = NewForm(window, objectName);
+    if (!grid) return nullptr;
+    QWidget* view = grid->parentWidget();
     grid->setColumnStretch(1, 1);
     QWidget* first = nullptr;
     for (int i = 0; i < count; ++i) {
@@ -109,11 +103,9 @@ void* ShowFieldsView(void* window, Field* fields, int count, const char* objectN
     text->setStyleSheet("color: rgb(90, 90, 90);");
     grid->addWidget(text, count, 0, 1, 3);
     view->setMinimumWidth(400); // every form as wide, whatever its rows
-    Finish(view, first);
+    fwext::Finish(view, first);
     return view;
 }
-
-void HideView(void* view) { fwext::DeleteView(view); }
 
 QString KeyName(uint32_t key) {
     if (key == 0) return "none";

@@ -10,7 +10,5 @@ namespace live {
 // note below them that tells what the module does. Keeps the values in step both ways. Returns
 // the view, or null when the window is none of this process's Qt widgets.
 void* ShowFieldsView(void* window, Field* fields, int count, const char* objectName, const char* note);
-// Takes any view of these modules down again.
-void HideView(void* view);
 
 } // namespace live

@@ -10,7 +10,7 @@ constexpr int Ring = 4096;
 struct Delay {
     TModuleRecord rec; // first: the record's address is the instance's
     int32_t delay = 500; // ms
-    live::Field fields[1] = {{"delay", "Delay", &delay, 0, 10000, 500, 0, " ms", nullptr, 10}};
+    live::Field fields[1] = {{fwkit::Int("delay", 0, 10000, 500), "Delay", &delay, " ms", 10}};
     void* view = nullptr;
     int64_t when[Ring] = {};
     uint16_t level[Ring] = {};
@@ -26,7 +26,7 @@ uint8_t Process(Delay& m, FwValue* values) {
     }
     int slot = (m.oldest + m.count) % Ring;
     m.when[slot] = now;
-    m.level[slot] = static_cast<uint16_t>(live::LevelOf(values));
+    m.level[slot] = static_cast<uint16_t>(fw_mean_level(values));
     ++m.count;
     // Drop what a newer entry, old enough itself, has replaced.
     const int64_t due = now - m.delay;

@@ -12,9 +12,9 @@ struct GateModule {
     TModuleRecord rec; // first: the record's address is the instance's
     int32_t mode = Gate, threshold = 2560, hysteresis = 100;
     live::Field fields[3] = {
-        {"mode", "Mode", &mode, Gate, Switch, Gate, 0, "", ModeNames, 1},
-        {"threshold", "Threshold", &threshold, 0, live::Full, 2560, 0, "", nullptr, 10},
-        {"hysteresis", "Hysteresis", &hysteresis, 0, live::Full, 100, 0, "", nullptr, 10},
+        {fwkit::Name("mode", ModeNames, Gate), "Mode", &mode},
+        {fwkit::Int("threshold", 0, FW_MAX_LEVEL, 2560), "Threshold", &threshold, "", 10},
+        {fwkit::Int("hysteresis", 0, FW_MAX_LEVEL, 100), "Hysteresis", &hysteresis, "", 10},
     };
     void* view = nullptr;
     bool open = false;
@@ -22,11 +22,11 @@ struct GateModule {
 };
 
 uint8_t Process(GateModule& m, FwValue* values) {
-    const int level = live::LevelOf(values);
+    const int level = fw_mean_level(values);
     if (level >= m.threshold) m.open = true;
     else if (level <= m.threshold - m.hysteresis || level == 0) m.open = false;
     if (!m.open) live::Fill(values, 0);
-    else if (m.mode == Switch) live::Fill(values, live::Full);
+    else if (m.mode == Switch) live::Fill(values, FW_MAX_LEVEL);
     return 1;
 }
 

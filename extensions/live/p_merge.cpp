@@ -1,5 +1,5 @@
 // Merge: up to four inputs into one output, sample by sample, by their highest, their lowest or
-// their sum (kept within 0..5119). Each arrival sends the merge of the latest values of every
+// their sum (kept within 0..FW_MAX_LEVEL). Each arrival sends the merge of the latest values of every
 // linked input, so the output is up to date after the last input of a pass has arrived.
 #include <cstring>
 
@@ -14,7 +14,7 @@ enum Mode { Max, Min, Sum };
 struct Merge {
     TModuleRecord rec; // first: the record's address is the instance's
     int32_t mode = Max;
-    live::Field fields[1] = {{"mode", "Mode", &mode, Max, Sum, Max, 0, "", ModeNames, 1}};
+    live::Field fields[1] = {{fwkit::Name("mode", ModeNames, Max), "Mode", &mode}};
     void* view = nullptr;
     bool arrived[Inputs] = {};
     FwValue latest[Inputs][FW_VALUE_COUNT] = {};
@@ -50,7 +50,7 @@ FW_EXPORT uint8_t FW_CALL action(TModuleRecord* rec, int32_t input, int32_t outp
             case Min: if (in[i] < values[i]) values[i] = in[i]; break;
             default: {
                 int sum = values[i] + in[i];
-                values[i] = static_cast<FwValue>(sum > live::Full ? live::Full : sum);
+                values[i] = static_cast<FwValue>(sum > FW_MAX_LEVEL ? FW_MAX_LEVEL : sum);
             }
             }
         }

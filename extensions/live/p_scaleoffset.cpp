@@ -1,4 +1,4 @@
-// Scale and offset: every sample times a gain, plus an offset, kept within 0..5119.
+// Scale and offset: every sample times a gain, plus an offset, kept within 0..FW_MAX_LEVEL.
 #include "live_exports.h"
 
 namespace {
@@ -8,8 +8,8 @@ struct ScaleOffset {
     int32_t gain = 100;   // per cent
     int32_t offset = 0;   // levels, may be negative
     live::Field fields[2] = {
-        {"gain", "Gain", &gain, 0, 400, 100, 0, " %", nullptr, 1},
-        {"offset", "Offset", &offset, -live::Full, live::Full, 0, 0, "", nullptr, 10},
+        {fwkit::Int("gain", 0, 400, 100), "Gain", &gain, " %"},
+        {fwkit::Int("offset", -FW_MAX_LEVEL, FW_MAX_LEVEL, 0), "Offset", &offset, "", 10},
     };
     void* view = nullptr;
     void Setup(void* panel) { live::FillRecord(rec, panel, "Scale and Offset", 1, "in|", 1, "out|", this); }
@@ -19,7 +19,7 @@ uint8_t Process(ScaleOffset& m, FwValue* values) {
     const int32_t gain = m.gain, offset = m.offset;
     for (int i = 0; i < FW_VALUE_COUNT; ++i) {
         int32_t v = (values[i] * gain + 50) / 100 + offset;
-        values[i] = static_cast<FwValue>(v < 0 ? 0 : v > live::Full ? live::Full : v);
+        values[i] = static_cast<FwValue>(v < 0 ? 0 : v > FW_MAX_LEVEL ? FW_MAX_LEVEL : v);
     }
     return 1;
 }

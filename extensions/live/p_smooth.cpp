@@ -10,8 +10,8 @@ struct Smooth {
     TModuleRecord rec; // first: the record's address is the instance's
     int32_t rise = 200, fall = 200; // ms to come about two thirds of the way
     live::Field fields[2] = {
-        {"rise", "Rise time", &rise, 0, 10000, 200, 0, " ms", nullptr, 10},
-        {"fall", "Fall time", &fall, 0, 10000, 200, 0, " ms", nullptr, 10},
+        {fwkit::Int("rise", 0, 10000, 200), "Rise time", &rise, " ms", 10},
+        {fwkit::Int("fall", 0, 10000, 200), "Fall time", &fall, " ms", 10},
     };
     void* view = nullptr;
     bool started = false;

@@ -2,48 +2,26 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <optional>
+#include <string_view>
 
+#include "fw_settings.h"
 #include "net_core.h"
 
 namespace fwnet {
 namespace {
 
-// A decimal number of at most nine digits in lo..hi, nothing else.
-bool ReadNumber(const std::string& text, int lo, int hi, int& value) {
-    if (text.empty() || text.size() > 9) return false;
-    int number = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        number = number * 10 + (c - '0');
-    }
-    if (number < lo || number > hi) return false;
-    value = number;
-    return true;
-}
+const FwSetting Net = fwkit::Int("net", 0, 127, 0);
+const FwSetting Subnet = fwkit::Int("subnet", 0, 15, 0);
+const FwSetting ArtNetUniverse = fwkit::Int("universe", 0, 15, 0);
+const FwSetting SacnUniverse = fwkit::Int("universe", 1, SacnMaxUniverse, 1);
+const FwSetting Priority = fwkit::Int("priority", 0, SacnMaxPriority, SacnDefaultPriority);
+const FwSetting First = fwkit::Int("first", 1, UniverseSize, 1);
+const FwSetting Channels = fwkit::Int("channels", 1, MaxChannels, MaxChannels);
+const FwSetting Rate = fwkit::Int("rate", 1, MaxRate, DefaultRate);
+const FwSetting Port = fwkit::Int("port", 1, 65535, 0);
 
-// The value of key in "key=value;key=value", or nothing.
-bool FindValue(const std::string& text, const char* key, std::string& value) {
-    const size_t keyLength = std::strlen(key);
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find(';', start);
-        if (end == std::string::npos) end = text.size();
-        if (end - start > keyLength && text.compare(start, keyLength, key) == 0 && text[start + keyLength] == '=') {
-            value = text.substr(start + keyLength + 1, end - start - keyLength - 1);
-            return true;
-        }
-        start = end + 1;
-    }
-    return false;
-}
-
-void ReadInt(const std::string& text, const char* key, int lo, int hi, int& value) {
-    std::string found;
-    if (FindValue(text, key, found)) ReadNumber(found, lo, hi, value);
-}
+const FwSetting& UniverseSetting(Protocol protocol) { return protocol == Protocol::Sacn ? SacnUniverse : ArtNetUniverse; }
 
 // "a.b.c.d" or "a.b.c.d:port"; inet_pton takes the four decimal parts only.
 bool ParseTarget(const std::string& text, sockaddr_in& to, uint16_t defaultPort) {
@@ -51,7 +29,9 @@ bool ParseTarget(const std::string& text, sockaddr_in& to, uint16_t defaultPort)
     int port = defaultPort;
     if (size_t colon = text.find(':'); colon != std::string::npos) {
         host = text.substr(0, colon);
-        if (!ReadNumber(text.substr(colon + 1), 1, 65535, port)) return false;
+        std::optional<int32_t> number = fwkit::Parse(Port, std::string_view(text).substr(colon + 1));
+        if (!number) return false;
+        port = *number;
     }
     in_addr address{};
     if (inet_pton(AF_INET, host.c_str(), &address) != 1) return false;
@@ -66,42 +46,39 @@ bool ParseTarget(const std::string& text, sockaddr_in& to, uint16_t defaultPort)
 
 Settings DefaultSettings(Protocol protocol) {
     Settings s;
-    s.universe = protocol == Protocol::Sacn ? 1 : 0;
+    s.universe = UniverseSetting(protocol).fallback;
     return s;
 }
 
 Settings ParseSettings(Protocol protocol, const char* text) {
-    const std::string t = text ? text : "";
+    const fwkit::Items items(text ? text : "");
     Settings s = DefaultSettings(protocol);
-    std::string target;
-    if (FindValue(t, "target", target)) {
+    s.target = items.Last("target", [](std::string_view target) -> std::optional<std::string> {
         sockaddr_in to{};
-        if (target.empty() || ParseTarget(target, to, 0)) s.target = target;
-    }
+        if (target.empty() || ParseTarget(std::string(target), to, 0)) return std::string(target);
+        return std::nullopt;
+    }).value_or(s.target);
     if (protocol == Protocol::ArtNet) {
-        ReadInt(t, "net", 0, 127, s.net);
-        ReadInt(t, "subnet", 0, 15, s.subnet);
-        ReadInt(t, "universe", 0, 15, s.universe);
+        s.net = items.Int(Net);
+        s.subnet = items.Int(Subnet);
     } else {
-        ReadInt(t, "universe", 1, SacnMaxUniverse, s.universe);
-        ReadInt(t, "priority", 0, SacnMaxPriority, s.priority);
+        s.priority = items.Int(Priority);
     }
-    ReadInt(t, "first", 1, UniverseSize, s.first);
-    ReadInt(t, "channels", 1, MaxChannels, s.channels);
-    ReadInt(t, "rate", 1, MaxRate, s.rate);
-    s.channels = std::min(s.channels, UniverseSize + 1 - s.first);
+    s.universe = items.Int(UniverseSetting(protocol));
+    s.first = items.Int(First);
+    s.channels = std::min(items.Int(Channels), UniverseSize + 1 - s.first);
+    s.rate = items.Int(Rate);
     return s;
 }
 
 std::string FormatSettings(Protocol protocol, const Settings& s) {
-    char text[160];
-    if (protocol == Protocol::ArtNet)
-        std::snprintf(text, sizeof text, "target=%s;net=%d;subnet=%d;universe=%d;first=%d;channels=%d;rate=%d",
-                      s.target.c_str(), s.net, s.subnet, s.universe, s.first, s.channels, s.rate);
-    else
-        std::snprintf(text, sizeof text, "target=%s;universe=%d;priority=%d;first=%d;channels=%d;rate=%d",
-                      s.target.c_str(), s.universe, s.priority, s.first, s.channels, s.rate);
-    return text;
+    fwkit::Text text;
+    text.Add("target", s.target);
+    if (protocol == Protocol::ArtNet) text.Add(Net, s.net).Add(Subnet, s.subnet);
+    text.Add(UniverseSetting(protocol), s.universe);
+    if (protocol == Protocol::Sacn) text.Add(Priority, s.priority);
+    text.Add(First, s.first).Add(Channels, s.channels).Add(Rate, s.rate);
+    return text.str();
 }
 
 bool ResolveTarget(Protocol protocol, const Settings& s, sockaddr_in& to) {
@@ -131,11 +108,7 @@ std::string UniverseText(Protocol protocol, const Settings& s) {
 __attribute__((target_clones("avx2", "default")))
 #endif
 uint8_t ChannelLevel(const FwValue* values) {
-    uint32_t sum = 0;
-    for (int i = 0; i < FW_VALUE_COUNT; ++i) sum += values[i];
-    const uint32_t mean = sum >> 10, rest = sum & 1023;
-    const uint32_t rounded = mean + (rest > 512 || (rest == 512 && (mean & 1)));
-    return static_cast<uint8_t>(std::min<uint32_t>(rounded / 20, 255));
+    return static_cast<uint8_t>(std::min(fw_mean_level(values) / 20, 255));
 }
 
 uint32_t SacnMulticastGroup(int universe) {

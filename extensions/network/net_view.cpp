@@ -126,14 +126,10 @@ private:
 
 } // namespace
 
-void* net_view_show(void* window, fwnet::Instance* instance) {
+void* fwnet::ShowView(Instance& instance, void* window) {
     QWidget* host = fwext::HostArea(window);
     if (!host) return nullptr;
-    auto* view = new NetView(host, instance);
-    view->adjustSize();
-    view->show();
-    view->findChild<QLineEdit*>("editTarget")->setFocus();
+    auto* view = new NetView(host, &instance);
+    fwext::Finish(view, view->findChild<QLineEdit*>("editTarget"));
     return view;
 }
-
-void net_view_hide(void* view) { delete static_cast<NetView*>(view); }

@@ -3,8 +3,10 @@
 
 #include "net_core.h"
 
+namespace fwnet {
+
 // Builds the view in the window and applies every change to the instance at once; returns the
 // view, or null when the window is none of this process's Qt widgets.
-void* net_view_show(void* window, fwnet::Instance* instance);
-// Takes the view down again.
-void net_view_hide(void* view);
+void* ShowView(Instance& instance, void* window);
+
+} // namespace fwnet

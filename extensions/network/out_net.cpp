@@ -4,9 +4,7 @@
 
 #include "fw_plugin.h"
 #include "net_core.h"
-#ifdef NET_HAS_VIEW
 #include "net_view.h"
-#endif
 
 namespace {
 
@@ -20,12 +18,6 @@ constexpr const char* MenuEntry = "OArt-Net|Network";
 constexpr const char* ModuleName = "Art-Net";
 #endif
 
-#ifdef NET_HAS_VIEW
-constexpr bool HasView = true;
-#else
-constexpr bool HasView = false;
-#endif
-
 // Pins are fixed when the module is made, before its settings arrive: there are always 64,
 // and the channel count says how many of them drive channels.
 const std::string& InputNames() {
@@ -37,24 +29,22 @@ const std::string& InputNames() {
     return names;
 }
 
-fwnet::Instance* InstanceOf(TModuleRecord* rec) { return static_cast<fwnet::Instance*>(rec->Data); }
+fwnet::Instance* InstanceOf(TModuleRecord* rec) { return &fwkit::Of<fwnet::Instance>(rec); }
 
 } // namespace
 
-FW_EXPORT int32_t FW_CALL init(char* buffer, int32_t size) { return fw_write_entry(MenuEntry, buffer, size); }
+FW_INIT_EXPORT(MenuEntry)
 
 FW_EXPORT TModuleRecord* FW_CALL create(void* panel) {
     fwnet::Instance* instance = fwnet::CreateInstance(ThisProtocol);
     fw_fill_record(&instance->rec, panel, ModuleName, fwnet::MaxChannels, InputNames().c_str(), 0, "", instance,
-                   HasView);
+                   FW_VIEW_FLAG);
     return &instance->rec;
 }
 
 FW_EXPORT void FW_CALL destroy(TModuleRecord* rec) {
     fwnet::Instance* instance = InstanceOf(rec);
-#ifdef NET_HAS_VIEW
-    if (instance->view) net_view_hide(instance->view);
-#endif
+    fw_delete_view(instance->view);
     fwnet::DestroyInstance(instance);
 }
 
@@ -64,34 +54,14 @@ FW_EXPORT uint8_t FW_CALL action(TModuleRecord* rec, int32_t input, int32_t, con
     return 0;
 }
 
-FW_EXPORT void FW_CALL show(TModuleRecord* rec, void* window) {
-#ifdef NET_HAS_VIEW
-    fwnet::Instance* instance = InstanceOf(rec);
-    if (!instance->view) instance->view = net_view_show(window, instance);
-#else
-    (void)rec;
-    (void)window;
-#endif
-}
-
-FW_EXPORT void FW_CALL hide(TModuleRecord* rec) {
-#ifdef NET_HAS_VIEW
-    fwnet::Instance* instance = InstanceOf(rec);
-    if (instance->view) net_view_hide(instance->view);
-    instance->view = nullptr;
-#else
-    (void)rec;
-#endif
-}
+FW_VIEW_EXPORTS(fwnet::Instance, fwnet::ShowView)
 
 FW_EXPORT void FW_CALL open(TModuleRecord* rec, const char* settings) {
     fwnet::ApplySettings(InstanceOf(rec), fwnet::ParseSettings(ThisProtocol, settings));
 }
 
 FW_EXPORT int32_t FW_CALL save(TModuleRecord* rec, char* buffer, int32_t size) {
-    fwnet::Instance* instance = InstanceOf(rec);
-    const std::string text = fwnet::FormatSettings(ThisProtocol, instance->settings);
-    return fw_copy_text(text.data(), text.size(), buffer, size);
+    return fwkit::CopyOut(fwnet::FormatSettings(ThisProtocol, InstanceOf(rec)->settings), buffer, size);
 }
 
 // Called before the library is unloaded: the sender must not outlive its code.

@@ -43,8 +43,10 @@
 extern "C" {
 #endif
 
-/* One sample of a value array: a level from 0 to 5119. */
+/* One sample of a value array: a level from 0 to FW_MAX_LEVEL. */
 typedef uint16_t FwValue;
+/* The full level: a light at full, a fader at the top. */
+#define FW_MAX_LEVEL 5119
 /* A value array holds this many samples (2048 bytes). */
 #define FW_VALUE_COUNT 1024
 /* Size of every text buffer the host hands to init, save and savescene. */

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -12,11 +11,6 @@
 #include <optional>
 #include <string>
 #include <thread>
-
-#ifndef _WIN32
-#include <pthread.h>
-#include <signal.h>
-#endif
 
 #include "engine/app/catalog.h"
 #include "engine/app/catalog_report.h"
@@ -29,6 +23,7 @@
 #include "engine/module/fault_guard.h"
 #include "engine/module/watchdog.h"
 #include "platform/files.h"
+#include "platform/interrupts.h"
 #include "platform/registry.h"
 
 namespace {
@@ -46,12 +41,7 @@ void WriteUsage(std::ostream& out) {
            "            intervals and options are the user's settings, as the window keeps\n"
            "            them (read, never written); --default-settings runs on the defaults\n"
            "  convert   rewrite a desktop between the text form and XML (OUT ending in .xml)\n"
-#ifdef _WIN32
-           "The settings are the registry key HKEY_CURRENT_USER\\Software\\Flarewave.\n";
-#else
-           "The settings are registry.reg in $FLAREWAVE_CONFIG_DIR, else in\n"
-           "$XDG_CONFIG_HOME/Flarewave, else in ~/.config/Flarewave.\n";
-#endif
+        << fw::RegistryStore::DefaultStoreText;
 }
 
 int Usage() {
@@ -69,26 +59,8 @@ public:
     static constexpr std::chrono::seconds Grace{3};
 
     // Before any other thread starts, so that all of them leave the two signals to this one.
-    TInterrupts() {
-#ifndef _WIN32
-        sigemptyset(&signals_);
-        sigaddset(&signals_, SIGINT);
-        sigaddset(&signals_, SIGTERM);
-        pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
-        taker_ = std::thread([this] { Take(); });
-#else
-        std::signal(SIGINT, [](int) { interrupted = true; });
-        std::signal(SIGTERM, [](int) { interrupted = true; });
-#endif
-    }
-    ~TInterrupts() {
-        Finished();
-#ifndef _WIN32
-        // The taker waits for a signal: one of its own ends it.
-        pthread_kill(taker_.native_handle(), SIGTERM);
-        taker_.join();
-#endif
-    }
+    TInterrupts() : taker_([this](int signal) { Take(signal); }) {}
+    ~TInterrupts() { Finished(); }
     TInterrupts(const TInterrupts&) = delete;
     TInterrupts& operator=(const TInterrupts&) = delete;
 
@@ -100,11 +72,7 @@ public:
     }
 
 private:
-#ifndef _WIN32
-    void Take() {
-        int signal = 0;
-        while (sigwait(&signals_, &signal) != 0) {
-        }
+    void Take(int signal) {
         interrupted = true;
         std::unique_lock lock(mutex_);
         if (finished_) return;
@@ -115,12 +83,10 @@ private:
         std::fflush(stderr);
         std::_Exit(128 + signal);
     }
-    sigset_t signals_{};
-    std::thread taker_;
-#endif
     std::mutex mutex_;
     std::condition_variable changed_;
     bool finished_ = false;
+    fw::TInterruptTaker taker_; // last: its thread ends before the rest goes
 };
 
 // A tick's exception: each distinct message once, the repeats counted.

@@ -14,6 +14,9 @@ public:
     DynamicLibrary(const DynamicLibrary&) = delete;
     DynamicLibrary& operator=(const DynamicLibrary&) = delete;
 
+    // Whether the library at path is loaded in this process, by anyone.
+    static bool IsLoaded(const std::string& path);
+
     // The export of that name, or null.
     void* Symbol(const char* name) const;
     template <typename Fn> Fn Function(const char* name) const {

@@ -23,6 +23,12 @@ std::unique_ptr<DynamicLibrary> DynamicLibrary::Open(const std::string& path, st
 
 DynamicLibrary::~DynamicLibrary() { dlclose(handle_); }
 
+bool DynamicLibrary::IsLoaded(const std::string& path) {
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    if (handle) dlclose(handle);
+    return handle != nullptr;
+}
+
 void* DynamicLibrary::Symbol(const char* name) const {
     // dlsym also searches the library's dependencies: without this check a plug-in that lacks
     // "open" would be handed the C library's open().

@@ -5,15 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include <chrono>
 #include <fstream>
 #include <iterator>
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <sys/stat.h>
-#endif
 
 namespace fs = std::filesystem;
 
@@ -83,39 +76,6 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
     return !in.bad();
 }
 
-TFileStamp FileStampOf(const std::string& path) {
-    TFileStamp stamp;
-    if (path.empty()) return stamp;
-#ifdef _WIN32
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) return stamp;
-    auto size = fs::file_size(path, ec);
-    auto modified = fs::last_write_time(path, ec);
-    if (ec) return stamp;
-    stamp.Size = size;
-    stamp.ModifiedNs = std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch()).count();
-#else
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return stamp;
-    stamp.Device = info.st_dev;
-    stamp.Inode = info.st_ino;
-    stamp.Size = static_cast<uint64_t>(info.st_size);
-    stamp.ModifiedNs = int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
-#endif
-    stamp.Exists = true;
-    return stamp;
-}
-
-bool ChangedLately(const TFileStamp& stamp) {
-    using namespace std::chrono;
-#ifdef _WIN32
-    int64_t now = duration_cast<nanoseconds>(fs::file_time_type::clock::now().time_since_epoch()).count();
-#else
-    int64_t now = duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count(); // the file clock's epoch
-#endif
-    return stamp.Exists && now - stamp.ModifiedNs < 2'000'000'000;
-}
-
 std::vector<std::string> SplitLines(std::string_view text) {
     std::vector<std::string> lines;
     size_t start = 0;
@@ -132,16 +92,7 @@ std::vector<std::string> SplitLines(std::string_view text) {
 }
 
 std::string ExecutableFolder() {
-    std::error_code ec;
-#ifdef _WIN32
-    char buffer[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
-    fs::path exe = std::string(buffer, length);
-#else
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) exe = fs::current_path(ec) / "flarewave";
-#endif
-    std::string folder = exe.parent_path().string();
+    std::string folder = fs::path(ExecutablePath()).parent_path().string();
     if (folder.empty() || folder.back() != PathSeparator) folder += PathSeparator;
     return folder;
 }

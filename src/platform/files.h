@@ -16,8 +16,12 @@ bool MatchesMask(const std::string& name, const std::string& mask);
 // A missing folder gives none.
 std::vector<std::string> ListFiles(const std::string& folder, const std::string& mask);
 
-// The folder of the running executable, ending with a path separator.
+// The running executable, and its folder ending with a path separator.
+std::string ExecutablePath();
 std::string ExecutableFolder();
+
+// The file name of a program: "smport" is "smport.exe" on Windows.
+std::string ExecutableName(const std::string& stem);
 
 // Folder part of a path, ending with a separator ("" when there is none), and the name part.
 std::string FolderOf(const std::string& path);

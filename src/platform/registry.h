@@ -90,6 +90,8 @@ public:
     // (the home folder of the password database when HOME is unset). Windows: only the first,
     // empty otherwise.
     static std::string DefaultFolder();
+    // Where the user's settings are, in a usage text's words (a line of its own or two).
+    static const char* const DefaultStoreText;
 
 private:
     std::string folder_;

@@ -380,6 +380,10 @@ RegistryStore::RegistryStore(std::string folder) : folder_(std::move(folder)) {}
 
 std::string RegistryStore::Location() const { return (fs::path(folder_) / FileName).string(); }
 
+const char* const RegistryStore::DefaultStoreText =
+    "The settings are registry.reg in $FLAREWAVE_CONFIG_DIR, else in\n"
+    "$XDG_CONFIG_HOME/Flarewave, else in ~/.config/Flarewave.\n";
+
 std::string RegistryStore::DefaultFolder() {
     const char* value = std::getenv("FLAREWAVE_CONFIG_DIR");
     if (value && *value) return value;

@@ -8,21 +8,13 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/win32_error.h"
+
 namespace fw {
 namespace {
 
 // Stores given a folder keep their keys here, one key per folder, away from the user's own.
 constexpr const char* PrivateStoresKey = "Software\\Flarewave Test Stores\\";
-
-std::string SystemErrorText(LONG code) {
-    char buffer[512];
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                  static_cast<DWORD>(code), 0, buffer, sizeof buffer, nullptr);
-    std::string text(buffer, length);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '.'))
-        text.pop_back();
-    return text.empty() ? "error " + std::to_string(code) : text;
-}
 
 // A stable key name for a folder (FNV-1a), short enough for any folder path.
 std::string FolderKeyName(const std::string& folder) {
@@ -66,7 +58,7 @@ RegistryDword RegistryKey::ReadDword(const std::string& name) const {
     if (rc == ERROR_MORE_DATA) return {RegistryDword::Status::WrongType, 0};
     if (rc != ERROR_SUCCESS)
         throw std::runtime_error("cannot read the registry value \"" + name + "\" of \"" + impl_->path +
-                                 "\": " + SystemErrorText(rc));
+                                 "\": " + Win32ErrorText(static_cast<unsigned long>(rc)));
     if (type != REG_DWORD || size != sizeof data) return {RegistryDword::Status::WrongType, 0};
     return {RegistryDword::Status::Found, static_cast<uint32_t>(data)};
 }
@@ -83,7 +75,7 @@ void RegistryKey::WriteDword(const std::string& name, uint32_t value) {
                              sizeof data);
     if (rc != ERROR_SUCCESS)
         throw std::runtime_error("cannot set the registry value \"" + name + "\" of \"" + impl_->path +
-                                 "\": " + SystemErrorText(rc));
+                                 "\": " + Win32ErrorText(static_cast<unsigned long>(rc)));
 }
 
 bool RegistryKey::DeleteValue(const std::string& name) {
@@ -103,6 +95,9 @@ std::string RegistryStore::Location() const {
     if (!folder_.empty()) location += '\\' + std::string(PrivateStoresKey) + FolderKeyName(folder_);
     return location;
 }
+
+const char* const RegistryStore::DefaultStoreText =
+    "The settings are the registry key HKEY_CURRENT_USER\\Software\\Flarewave.\n";
 
 std::string RegistryStore::DefaultFolder() {
     char buffer[MAX_PATH * 4];
@@ -131,7 +126,7 @@ std::unique_ptr<RegistryKey> RegistryStore::Open(const std::string& keyPath, Reg
     }
     if (rc != ERROR_SUCCESS) {
         impl->handle = nullptr;
-        throw std::runtime_error("cannot open the registry key \"" + impl->path + "\": " + SystemErrorText(rc));
+        throw std::runtime_error("cannot open the registry key \"" + impl->path + "\": " + Win32ErrorText(static_cast<unsigned long>(rc)));
     }
     return std::unique_ptr<RegistryKey>(new RegistryKey(std::move(impl)));
 }

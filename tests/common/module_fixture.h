@@ -13,6 +13,7 @@
 #include "engine/app/settings.h"
 #include "engine/desktop/desktop.h"
 #include "engine/module/module.h"
+#include "platform/files.h"
 #include "recording_prompts.h"
 
 namespace fwtest {
@@ -72,7 +73,7 @@ protected:
         const fw::TExternal* entry = catalog->FindExternal(place.file);
         ASSERT_NE(entry, nullptr) << "left out:" << skipped;
         EXPECT_EQ(entry->Kind, fw::ekModule);
-        EXPECT_EQ(entry->Folder, ProgramFolder() + "module/");
+        EXPECT_EQ(entry->Folder, ProgramFolder() + "module" + fw::PathSeparator);
         EXPECT_EQ(MenuItemsOf(place.file, place.category), (std::vector<MenuItem>{{place.group, place.caption}}));
     }
 

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -11,6 +9,8 @@
 
 #include "engine/app/catalog.h"
 #include "../common/temp_folder.h"
+#include "platform/dynlib.h"
+#include "platform/files.h"
 
 namespace fs = std::filesystem;
 using fw::TCatalog;
@@ -93,7 +93,7 @@ TEST_F(CatalogTest, DescriptionsChooseCategoryGroupAndCaption) {
         const fw::TExternal* entry = catalog.FindExternal(c.file);
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(entry->Kind, fw::ekModule);
-        EXPECT_EQ(entry->Folder, Folder() + "module/");
+        EXPECT_EQ(entry->Folder, Folder() + "module" + fw::PathSeparator);
         EXPECT_NE(entry->Library, nullptr);
         bool found = false;
         for (const fw::TMenuGroup& group : catalog.Menus().Category(c.category))
@@ -185,7 +185,9 @@ TEST_F(CatalogTest, DlopDiscoveryProbesAndExcludesByExactName) {
     Copy(TestDlop, "bass.dll"); // a real DLOP, but the name is excluded
     Copy(TestDlop, "lua.dll");
     Copy(TestDlop, "lualib.dll");
+#ifndef _WIN32 // one file there: names do not differ by case
     Copy(DescModule, "BASS.DLL");         // not excluded: probed, no DLO_getname
+#endif
     Module("in_meter.dll", "IMeter|Audio"); // a module in the program folder is probed too
     TCatalog catalog(Folder());
     catalog.Discover();
@@ -198,7 +200,9 @@ TEST_F(CatalogTest, DlopDiscoveryProbesAndExcludesByExactName) {
         EXPECT_EQ(catalog.FindExternal(name), nullptr) << name;
         EXPECT_EQ(SkipReason(catalog, name), "excluded name") << name;
     }
+#ifndef _WIN32
     EXPECT_EQ(SkipReason(catalog, "BASS.DLL"), "no DLO_getname");
+#endif
     EXPECT_EQ(SkipReason(catalog, "in_meter.dll"), "no DLO_getname");
     EXPECT_EQ(catalog.FindExternal("in_meter.dll")->Kind, fw::ekModule);
     EXPECT_EQ(Captions(catalog.Menus().Dlop.Main), std::vector<std::string>{"testdlop.dll"});
@@ -242,10 +246,10 @@ TEST_F(CatalogTest, UnloadCallsFinishOncePerLibrary) {
     Copy(fs::path(FW_TEST_PROGRAM_DIR) / "module" / "in_testsource.dll", "module/in_testsource.dll");
     std::string path = Folder() + "module/in_testsource.dll";
     // Our own reference keeps the library mapped, so its log outlives the catalog's unload.
-    void* own = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::unique_ptr<fw::DynamicLibrary> own = fw::DynamicLibrary::Open(path);
     ASSERT_NE(own, nullptr);
-    auto log = reinterpret_cast<int (*)(char*, int)>(dlsym(own, "fwtest_log"));
-    auto reset = reinterpret_cast<void (*)()>(dlsym(own, "fwtest_reset"));
+    auto log = own->Function<int (*)(char*, int)>("fwtest_log");
+    auto reset = own->Function<void (*)()>("fwtest_reset");
     ASSERT_TRUE(log && reset);
     reset();
     {
@@ -258,7 +262,6 @@ TEST_F(CatalogTest, UnloadCallsFinishOncePerLibrary) {
     int length = log(text, sizeof text);
     std::string calls(text, static_cast<size_t>(length));
     EXPECT_EQ(calls, "init\nfinish\n");
-    dlclose(own);
 }
 
 struct ProgressRecorder : fw::ILoadProgress {

@@ -23,6 +23,7 @@
 #include "engine/desktop/desktop.h"
 #include "engine/desktop/text_format.h"
 #include "platform/dynlib.h"
+#include "platform/files.h"
 #include "../common/module_fixture.h"
 
 namespace {

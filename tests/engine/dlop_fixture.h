@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,6 +14,7 @@
 
 #include "desktop_fixture.h"
 #include "../common/temp_folder.h"
+#include "platform/dynlib.h"
 
 namespace fwtest {
 
@@ -41,6 +40,7 @@ protected:
 
     // Copies the test DLOP to dlop/<name>. The copy no longer exports the names in `without`:
     // each is renamed in the library's symbol tables, which lookups by the old name then miss.
+    // Only the last letter moves, one down: a PE export table is searched as a sorted list.
     std::string Install(const std::string& name, std::initializer_list<const char*> without = {}) {
         std::string path = DlopPath(name);
         std::string bytes = ReadText((TestBin / "dlop" / "testdlop.dll").string());
@@ -48,7 +48,7 @@ protected:
             const std::string key = std::string(gone) + '\0';
             int renamed = 0;
             for (size_t at = bytes.find(key); at != std::string::npos; at = bytes.find(key, at + 1), ++renamed)
-                bytes[at] = 'x';
+                --bytes[at + key.size() - 2];
             if (renamed == 0) ADD_FAILURE() << "the test DLOP holds no " << gone;
         }
         std::ofstream(path, std::ios::binary) << bytes;
@@ -94,11 +94,7 @@ protected:
     }
 
     // Whether anyone holds the library at that path loaded.
-    static bool IsLoaded(const std::string& path) {
-        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
-        if (handle) dlclose(handle);
-        return handle != nullptr;
-    }
+    static bool IsLoaded(const std::string& path) { return fw::DynamicLibrary::IsLoaded(path); }
 
     TempFolder folder{"fw-dlop-"};
     std::unique_ptr<fw::TCatalog> catalog;

@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <thread>
 
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "desktop_fixture.h"
 #include "engine/desktop/text_format.h"
@@ -181,6 +183,9 @@ TEST_F(ModuleFaults, TheWatchdogNamesACallThatHasNotReturnedAndTheModuleTellsItO
 }
 
 TEST_F(ModuleFaults, ACrashTellsWhichModuleWasInWhichCallOnStderrAndInTheNote) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the dying child finds the parent's folder through getppid, which Windows lacks";
+#else
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // The dying child runs this test again from the start: both must name one folder.
     const bool child = !GTEST_FLAG_GET(internal_run_death_test).empty();
@@ -215,6 +220,7 @@ TEST_F(ModuleFaults, ACrashTellsWhichModuleWasInWhichCallOnStderrAndInTheNote) {
     EXPECT_EQ(note->Show, "/shows/stage.fwd");
     EXPECT_EQ(note->Signal, SIGSEGV);
     EXPECT_FALSE(TakeCrashNote(folder.string())) << "a note is taken once";
+#endif
 }
 
 TEST_F(ModuleFaults, ADesktopCanBeOpenedWithoutTheModuleACrashNoteNamed) {

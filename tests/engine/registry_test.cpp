@@ -39,7 +39,7 @@ struct TempFolder : fwtest::TempFolder {
 };
 using fwtest::ReadText;
 
-void WriteText(const std::string& path, const std::string& text) {
+[[maybe_unused]] void WriteText(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 

@@ -244,9 +244,11 @@ TEST(Settings, ReadOnlyTakesTheStoreAsTheWindowWouldAndChangesNothing) {
         settings.Interval = 99; // must not reach the store
         settings.SaveToRegistry();
     }
+#ifndef _WIN32 // there the store is the registry, and the folder stays empty
     EXPECT_EQ(ReadText(store.Location()), before);
     EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(temp.Path()), {}),
               std::vector<fs::path>{store.Location()});
+#endif
 
     TempFolder empty;
     {

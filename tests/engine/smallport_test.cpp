@@ -90,7 +90,11 @@ TEST(SmallPort, CommandsRunTheInstallerFromTheProgramFolderAndClearTheQuery) {
         EXPECT_FALSE(settings.SmallPortQuery);
         ASSERT_EQ(runner.runs.size(), 1u);
         const TProgramRun& run = runner.runs[0];
+#ifdef _WIN32
+        EXPECT_EQ(run.Program, "/opt/flarewave/smport.exe");
+#else
         EXPECT_EQ(run.Program, "/opt/flarewave/smport");
+#endif
         EXPECT_EQ(run.Arguments, std::vector<std::string>{word});
         EXPECT_EQ(run.WorkingFolder, "/opt/flarewave/");
         EXPECT_EQ(run.Limit, std::chrono::milliseconds(5000));
@@ -279,3 +283,14 @@ TEST(SmallPortSystemd, OnlyUnitNamesReachSystemctl) {
 
 } // namespace
 } // namespace fw
+
+#ifdef _WIN32
+// The service control manager itself (Wine's in CI).
+TEST(SmallPortServiceControlManager, AMissingServiceIsError1060ForBothQueries) {
+    uint32_t state = 0;
+    std::string path = "unchanged";
+    EXPECT_EQ(fw::SystemServiceManager().QueryState("FlarewaveNoSuchService", state), 1060u);
+    EXPECT_EQ(fw::SystemServiceManager().QueryBinaryPath("FlarewaveNoSuchService", path), 1060u);
+    EXPECT_EQ(path, "unchanged");
+}
+#endif

@@ -8,6 +8,7 @@
 #include "engine/app/errors.h"
 #include "engine/desktop/ports.h"
 #include "engine/desktop/xml_format.h"
+#include "platform/system_text.h"
 #include "xml_check.h"
 
 using namespace fwtest;
@@ -247,7 +248,8 @@ TEST_F(XmlFormatTest, TitlesOutsideAsciiReadFromEveryEncodingTheDocumentDeclares
         desktop->Clear();
         fw::LoadFromXmlFile(*desktop, folder.Write("enc.xml", c.bytes), fw::DesktopXmlRoot);
         ASSERT_EQ(desktop->Modules().size(), 1u);
-        EXPECT_EQ(desktop->Modules()[0]->GetTitle(), c.title);
+        // Titles are in the system's encoding: the ANSI code page on Windows.
+        EXPECT_EQ(fw::SystemToUtf8(desktop->Modules()[0]->GetTitle()), c.title);
     }
 }
 

@@ -7,15 +7,12 @@
 #include <string_view>
 #include <vector>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 #include "engine/app/errors.h"
 #include "engine/app/utils.h"
 #include "engine/desktop/desktop.h"
 #include "engine/desktop/module_line.h"
 #include "engine/module/module.h"
+#include "platform/system_text.h"
 
 namespace fw {
 namespace {
@@ -67,36 +64,7 @@ std::string HexColor(TColor rgb) {
     return text;
 }
 
-#ifdef _WIN32
-std::string Recode(const std::string& text, UINT from, UINT to) {
-    if (text.empty()) return text;
-    int wide = MultiByteToWideChar(from, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring w(static_cast<size_t>(wide), L'\0');
-    MultiByteToWideChar(from, 0, text.data(), static_cast<int>(text.size()), w.data(), wide);
-    int narrow = WideCharToMultiByte(to, 0, w.data(), wide, nullptr, 0, nullptr, nullptr);
-    std::string result(static_cast<size_t>(narrow), '\0');
-    WideCharToMultiByte(to, 0, w.data(), wide, result.data(), narrow, nullptr, nullptr);
-    return result;
-}
-#endif
-
 } // namespace
-
-std::string SystemToUtf8(const std::string& text) {
-#ifdef _WIN32
-    return Recode(text, CP_ACP, CP_UTF8);
-#else
-    return text;
-#endif
-}
-
-std::string Utf8ToSystem(const std::string& text) {
-#ifdef _WIN32
-    return Recode(text, CP_UTF8, CP_ACP);
-#else
-    return text;
-#endif
-}
 
 bool XmlCanHold(const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return XmlCanHold(c); });

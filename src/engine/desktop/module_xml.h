@@ -49,8 +49,4 @@ bool XmlCanHold(const std::string& text);
 std::string EscapeXmlText(const std::string& text);
 std::string EscapeXmlAttribute(const std::string& text);
 
-// Engine strings are in the system's 8-bit encoding, XML in UTF-8 (the same on POSIX).
-std::string SystemToUtf8(const std::string& text);
-std::string Utf8ToSystem(const std::string& text);
-
 } // namespace fw

@@ -57,13 +57,7 @@ TSmallPortSystem DefaultSmallPortSystem() {
     return {&SystemServiceManager(), &SystemProgramRunner(), ExecutableFolder()};
 }
 
-std::string SmallPortToolPath(const std::string& programFolder) {
-#ifdef _WIN32
-    return programFolder + "smport.exe";
-#else
-    return programFolder + "smport";
-#endif
-}
+std::string SmallPortToolPath(const std::string& programFolder) { return programFolder + ExecutableName("smport"); }
 
 void RunSmallPortTool(const TSmallPortSystem& system, TSmallPortCommand command, uintptr_t ownerWindow) {
     TProgramRun run;

@@ -15,7 +15,7 @@
 namespace fw {
 namespace {
 
-constexpr int MaxLevel = 5119;
+constexpr int MaxLevel = FW_MAX_LEVEL;
 constexpr size_t NameBufferSize = 65535;
 
 } // namespace

@@ -15,7 +15,7 @@ std::string ScaledLevelText(int displayValues, uint16_t level) {
 
 TColor LevelColor(bool shades, uint16_t level, TColor idle, TColor active) {
     if (!shades) return level > 0 ? active : idle;
-    double f = level / 5119.0;
+    double f = level / static_cast<double>(FW_MAX_LEVEL);
     auto shade = [f](uint8_t c) {
         double value = c * f;
         return static_cast<uint8_t>(value > 255 ? 255 : value); // levels above 5119 stay at full

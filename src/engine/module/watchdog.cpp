@@ -1,23 +1,16 @@
 #include "engine/module/watchdog.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 #include "engine/desktop/desktop.h"
 #include "engine/module/fault_guard.h"
 #include "engine/module/module.h"
+#include "platform/crash_signals.h"
 
 namespace fw {
 namespace {
@@ -101,109 +94,61 @@ void ForgetModuleCalls(const TModule& module) {
 
 // ---- crashes
 
-#ifndef _WIN32
 namespace {
 
-constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
-struct sigaction previousActions[std::size(CrashSignals)];
 char noteFolder[4096]; // made only when a note is written
 char notePath[4096];   // empty: no note
 char showPath[4096]; // the desktop file that is open
-// A stack overflow leaves no stack for the handler: it runs on one of its own.
-alignas(16) char handlerStack[64 * 1024];
-
-// Only what a signal handler may do: write(2) of bytes already in memory.
-void Put(int fd, const char* text, size_t size) {
-    while (size > 0) {
-        ssize_t written = ::write(fd, text, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return;
-        text += written;
-        size -= static_cast<size_t>(written);
-    }
-}
-void Put(int fd, const char* text) { Put(fd, text, std::strlen(text)); }
-void Put(int fd, const std::string& text) { Put(fd, text.data(), text.size()); }
-void PutNumber(int fd, int number) {
-    char digits[16];
-    size_t at = sizeof digits;
-    unsigned value = number < 0 ? 0u - static_cast<unsigned>(number) : static_cast<unsigned>(number);
-    do {
-        digits[--at] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value > 0 && at > 1);
-    if (number < 0) digits[--at] = '-';
-    Put(fd, digits + at, sizeof digits - at);
-}
-
-const char* SignalName(int signal) {
-    switch (signal) {
-    case SIGSEGV: return "segmentation fault";
-    case SIGBUS: return "bus error";
-    case SIGILL: return "illegal instruction";
-    case SIGFPE: return "arithmetic fault";
-    case SIGABRT: return "abort";
-    }
-    return "crash";
-}
 
 void WriteNote(int signal, const TModule& module, const TModule& top, TModuleCall call) {
-    ::mkdir(noteFolder, 0700); // the settings folder, when no settings were written yet
-    int fd = ::open(notePath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return;
-    Put(fd, "Flarewave crash note\r\nsignal=");
-    PutNumber(fd, signal);
-    Put(fd, "\r\nmodule=");
-    Put(fd, top.Id());
-    Put(fd, "\r\nfile=");
-    Put(fd, module.FileName());
-    Put(fd, "\r\ncomponent=");
-    if (&top != &module) Put(fd, top.FileName());
-    Put(fd, "\r\ncall=");
-    Put(fd, ModuleCallName(call));
-    Put(fd, "\r\nshow=");
-    Put(fd, showPath);
-    Put(fd, "\r\n");
-    ::close(fd);
+    CrashFile note = CrashFile::Create(noteFolder, notePath); // the folder, when no settings were written yet
+    if (!note.IsOpen()) return;
+    note.Put("Flarewave crash note\r\nsignal=");
+    note.PutNumber(signal);
+    note.Put("\r\nmodule=");
+    note.Put(top.Id());
+    note.Put("\r\nfile=");
+    note.Put(module.FileName());
+    note.Put("\r\ncomponent=");
+    if (&top != &module) note.Put(top.FileName());
+    note.Put("\r\ncall=");
+    note.Put(ModuleCallName(call));
+    note.Put("\r\nshow=");
+    note.Put(showPath);
+    note.Put("\r\n");
+    note.Close();
 }
 
-void OnCrash(int signal, siginfo_t* info, void*) {
-    const int savedErrno = errno;
+void OnCrash(int signal) {
     const uint64_t current = CurrentModuleCall.Current.load(std::memory_order_relaxed);
     const TModule* module = TCallMarker::ModuleOf(current);
     const TModuleCall call = TCallMarker::CallOf(current);
-    Put(2, "\nFlarewave: ");
-    Put(2, SignalName(signal));
-    Put(2, " (signal ");
-    PutNumber(2, signal);
-    Put(2, ")");
+    CrashFile err = CrashFile::StandardError();
+    err.Put("\nFlarewave: ");
+    err.Put(CrashSignalName(signal));
+    err.Put(" (signal ");
+    err.PutNumber(signal);
+    err.Put(")");
     if (module) {
         const TModule* top = module;
         while (const TModule* owner = top->Desktop().OwnerModule()) top = owner;
-        Put(2, " in the module \"");
-        Put(2, module->FileName());
-        Put(2, "\"");
+        err.Put(" in the module \"");
+        err.Put(module->FileName());
+        err.Put("\"");
         if (top != module) {
-            Put(2, " inside the component \"");
-            Put(2, top->FileName());
-            Put(2, "\"");
+            err.Put(" inside the component \"");
+            err.Put(top->FileName());
+            err.Put("\"");
         }
-        Put(2, " (id ");
-        Put(2, top->Id());
-        Put(2, ") during ");
-        Put(2, ModuleCallName(call));
-        Put(2, ".\n");
+        err.Put(" (id ");
+        err.Put(top->Id());
+        err.Put(") during ");
+        err.Put(ModuleCallName(call));
+        err.Put(".\n");
         if (notePath[0]) WriteNote(signal, *module, *top, call);
     } else {
-        Put(2, " outside any module call.\n");
+        err.Put(" outside any module call.\n");
     }
-    // End as the signal would have without us: through the handler that was there before (a
-    // sanitizer's, say) or the default. A fault comes again when the handler returns; a signal
-    // that was sent is sent again.
-    for (size_t i = 0; i < std::size(CrashSignals); ++i)
-        if (CrashSignals[i] == signal) sigaction(signal, &previousActions[i], nullptr);
-    if (!info || info->si_code <= 0 || signal == SIGABRT) raise(signal);
-    errno = savedErrno;
 }
 
 } // namespace
@@ -215,15 +160,7 @@ void InstallCrashHandler(const std::string& settingsFolder) {
         std::memcpy(noteFolder, settingsFolder.c_str(), settingsFolder.size() + 1);
         std::memcpy(notePath, path.c_str(), path.size() + 1);
     }
-    stack_t stack{};
-    stack.ss_sp = handlerStack;
-    stack.ss_size = sizeof handlerStack;
-    sigaltstack(&stack, nullptr);
-    struct sigaction action {};
-    action.sa_sigaction = OnCrash;
-    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-    sigemptyset(&action.sa_mask);
-    for (size_t i = 0; i < std::size(CrashSignals); ++i) sigaction(CrashSignals[i], &action, &previousActions[i]);
+    CatchCrashSignals(OnCrash);
 }
 void SetCrashNoteShow(const std::string& path) {
     // Written before the terminator moves, so a crash meanwhile reads a whole name or none.
@@ -232,12 +169,6 @@ void SetCrashNoteShow(const std::string& path) {
     std::memcpy(showPath + 1, path.c_str() + 1, path.size());
     showPath[0] = path.empty() ? '\0' : path[0];
 }
-#else
-void InstallCrashHandler(const std::string&) {
-    // Windows: structured exceptions would need a filter of their own; not done yet.
-}
-void SetCrashNoteShow(const std::string&) {}
-#endif
 
 std::optional<TCrashNote> TakeCrashNote(const std::string& settingsFolder) {
     if (settingsFolder.empty()) return std::nullopt;

@@ -4,20 +4,15 @@
 
 #include "engine/app/settings.h"
 #include "gui/app/toplevels.h"
+#include "platform/files.h"
 #include "platform/run_program.h"
 
 namespace {
 
-#ifdef _WIN32
-constexpr const char* ProgramSuffix = ".exe";
-#else
-constexpr const char* ProgramSuffix = "";
-#endif
-
 void Launch(bool wanted, const std::string& title, const std::string& program, const std::string& folder) {
     if (!wanted || toplevels::WindowTitled(title)) return;
     fw::TProgramRun run;
-    run.Program = folder + program + ProgramSuffix;
+    run.Program = folder + fw::ExecutableName(program);
     run.WorkingFolder = folder;
     run.Limit = std::chrono::milliseconds(0); // started, not waited for
     fw::RunProgram(run);                      // a companion that cannot start is no error

@@ -1,40 +1,26 @@
-// The big text's view: caption and scale, and the level in large digits. Included by
-// out_text.cpp when it is built with the program's Qt.
-#include <QComboBox>
-#include <QFormLayout>
+// The big text's view: caption and scale, and the level in large digits.
 #include <QLabel>
 #include <QLineEdit>
-#include <QVBoxLayout>
 
 #include "device_view.h"
+#include "out_text.h"
 
+namespace bigtext {
 namespace {
 
-const fwdev::Scale Scales[] = {fwdev::Scale::Percent, fwdev::Scale::Dmx, fwdev::Scale::Midi, fwdev::Scale::Original};
-const char* ScaleCaptions[] = {"0 - 100 (%)", "0 - 255 (DMX)", "0 - 127 (MIDI)", "0 - 512 (original)"};
+QString Number(const Text& t) { return fwext::LevelText(t.level[0], t.scale); }
 
-QString Number(const Text& t) {
-    return QString::number(fwdev::ScaledLevel(t.level, t.scale)) + fwdev::ScaleSuffix(t.scale);
-}
+} // namespace
 
 void* ShowView(Text& t, void* window) {
-    QWidget* area = fwext::HostArea(window);
-    if (!area) return nullptr;
-    auto* view = new QWidget(area);
-    view->setObjectName("textSettings");
-    auto* layout = new QVBoxLayout(view);
-    auto* form = new QFormLayout;
+    auto [view, layout, form] = fwdev::NewFormView(window, "textSettings");
+    if (!view) return nullptr;
     auto* caption = new QLineEdit(QString::fromLocal8Bit(t.caption.c_str()), view);
     caption->setObjectName("lineCaption");
     caption->setMinimumWidth(240);
     form->addRow("&Caption:", caption);
-    auto* scale = new QComboBox(view);
-    scale->setObjectName("comboScale");
-    for (const char* c : ScaleCaptions) scale->addItem(c);
-    for (int i = 0; i < 4; ++i)
-        if (Scales[i] == t.scale) scale->setCurrentIndex(i);
-    form->addRow("&Scale:", scale);
-    layout->addLayout(form);
+    auto* number = new QLabel(Number(t), view);
+    form->addRow("&Scale:", fwdev::ScaleChoice(view, t.scale, [&t, number] { number->setText(Number(t)); }));
 
     auto* shown = new QLabel(QString::fromLocal8Bit(t.caption.c_str()), view);
     shown->setObjectName("labelShownCaption");
@@ -42,7 +28,6 @@ void* ShowView(Text& t, void* window) {
     captionFont.setPointSize(18);
     shown->setFont(captionFont);
     shown->setAlignment(Qt::AlignCenter);
-    auto* number = new QLabel(Number(t), view);
     number->setObjectName("labelLevel");
     QFont big = number->font();
     big.setPointSize(72);
@@ -61,18 +46,12 @@ void* ShowView(Text& t, void* window) {
         if (typed.find_first_of("|,\r\n") != std::string::npos) caption->setText(QString::fromLocal8Bit(t.caption.c_str()));
         shown->setText(QString::fromLocal8Bit(t.caption.c_str()));
     });
-    QObject::connect(scale, &QComboBox::currentIndexChanged, view, [&t, number](int i) {
-        if (i >= 0 && i < 4) t.scale = Scales[i];
-        number->setText(Number(t));
-    });
     fwext::EveryFrame(view, [&t, number] {
         QString text = Number(t);
         if (number->text() != text) number->setText(text);
     });
-    view->adjustSize();
-    view->show();
-    caption->setFocus();
+    fwext::Finish(view, caption);
     return view;
 }
 
-} // namespace
+} // namespace bigtext

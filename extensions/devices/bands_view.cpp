@@ -1,16 +1,15 @@
-// The band display's view: the zoom, and the bars. Included by out_bands.cpp when it is built
-// with the program's Qt.
+// The band display's view: the zoom, and the bars.
 #include <QComboBox>
-#include <QFormLayout>
-#include <QVBoxLayout>
 
 #include "device_view.h"
+#include "out_bands.h"
 
+namespace bands {
 namespace {
 
 // The inputs the zoom shows: first and count.
-int First(Zoom z) { return z == Zoom::Right ? Inputs / 2 : 0; }
-int Shown(Zoom z) { return z == Zoom::All ? Inputs : Inputs / 2; }
+int First(int32_t z) { return z == Right ? Inputs / 2 : 0; }
+int Shown(int32_t z) { return z == All ? Inputs : Inputs / 2; }
 
 void ShowBands(const Bands& b, fwdev::BarsWidget* bars) {
     if (bars->Count() != Shown(b.zoom)) bars->SetCount(Shown(b.zoom));
@@ -24,33 +23,28 @@ void ShowBands(const Bands& b, fwdev::BarsWidget* bars) {
     bars->SetLevels(levels);
 }
 
+} // namespace
+
 void* ShowView(Bands& b, void* window) {
-    QWidget* area = fwext::HostArea(window);
-    if (!area) return nullptr;
-    auto* view = new QWidget(area);
-    view->setObjectName("bandsSettings");
-    auto* layout = new QVBoxLayout(view);
-    auto* form = new QFormLayout;
+    auto [view, layout, form] = fwdev::NewFormView(window, "bandsSettings");
+    if (!view) return nullptr;
     auto* zoom = new QComboBox(view);
     zoom->setObjectName("comboZoom");
     zoom->addItems({"All inputs", "Left half (inputs 1-4)", "Right half (inputs 5-8)"});
-    zoom->setCurrentIndex(static_cast<int>(b.zoom));
+    zoom->setCurrentIndex(b.zoom);
     form->addRow("&Show:", zoom);
-    layout->addLayout(form);
     auto* bars = new fwdev::BarsWidget(view, true, Shown(b.zoom));
     bars->setObjectName("barsBands");
     bars->setMinimumSize(460, 260);
     layout->addWidget(bars);
     ShowBands(b, bars);
     QObject::connect(zoom, &QComboBox::currentIndexChanged, view, [&b, bars](int i) {
-        b.zoom = static_cast<Zoom>(std::clamp(i, 0, 2));
+        b.zoom = std::clamp(i, 0, 2);
         ShowBands(b, bars);
     });
     fwext::EveryFrame(view, [&b, bars] { ShowBands(b, bars); });
-    view->adjustSize();
-    view->show();
-    zoom->setFocus();
+    fwext::Finish(view, zoom);
     return view;
 }
 
-} // namespace
+} // namespace bands

@@ -1,20 +1,19 @@
 // The OSC input's settings view: port, where it listens and whom it hears, input range and
-// addresses, what the outputs now carry. Included by in_osc.cpp when it is built with the
-// program's Qt.
+// addresses, what the outputs now carry.
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
-#include <QVBoxLayout>
 
 #include <cstring>
 
 #include "device_view.h"
+#include "in_osc.h"
 
+namespace osc {
 namespace {
 
 QString WhereText(const Osc& o) {
@@ -70,13 +69,11 @@ QComboBox* ListenChoice(const Osc& o, QWidget* parent) {
     return combo;
 }
 
+} // namespace
+
 void* ShowView(Osc& o, void* window) {
-    QWidget* area = fwext::HostArea(window);
-    if (!area) return nullptr;
-    auto* view = new QWidget(area);
-    view->setObjectName("oscSettings");
-    auto* layout = new QVBoxLayout(view);
-    auto* form = new QFormLayout;
+    auto [view, layout, form] = fwdev::NewFormView(window, "oscSettings");
+    if (!view) return nullptr;
     auto* port = new QSpinBox(view);
     port->setObjectName("spinPort");
     port->setRange(1, 65535);
@@ -102,7 +99,6 @@ void* ShowView(Osc& o, void* window) {
     high->setValue(o.high);
     form->addRow("Value for &0:", low);
     form->addRow("Value for &full:", high);
-    layout->addLayout(form);
     auto* access = new QLabel(view);
     access->setObjectName("labelAccess");
     access->setWordWrap(true);
@@ -174,10 +170,8 @@ void* ShowView(Osc& o, void* window) {
         for (int i = 0; i < Outputs; ++i)
             bars[static_cast<size_t>(i)]->SetLevel(o.slot[static_cast<size_t>(i)].level.load(std::memory_order_relaxed));
     });
-    view->adjustSize();
-    view->show();
-    port->setFocus();
+    fwext::Finish(view, port);
     return view;
 }
 
-} // namespace
+} // namespace osc

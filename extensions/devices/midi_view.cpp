@@ -1,17 +1,17 @@
 // The MIDI input's settings view: channel, the source to connect to, what each output follows,
-// and what the outputs now carry. Included by in_midi.cpp when built with the program's Qt.
+// and what the outputs now carry.
 #include <QComboBox>
-#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
-#include <QVBoxLayout>
 
 #include "device_view.h"
+#include "in_midi.h"
 
+namespace midi {
 namespace {
 
 QString StatusText(const Midi& m) {
@@ -22,13 +22,11 @@ QString StatusText(const Midi& m) {
         .arg(m.seq->Received());
 }
 
+} // namespace
+
 void* ShowView(Midi& m, void* window) {
-    QWidget* area = fwext::HostArea(window);
-    if (!area) return nullptr;
-    auto* view = new QWidget(area);
-    view->setObjectName("midiSettings");
-    auto* layout = new QVBoxLayout(view);
-    auto* form = new QFormLayout;
+    auto [view, layout, form] = fwdev::NewFormView(window, "midiSettings");
+    if (!view) return nullptr;
     auto* channel = new QSpinBox(view);
     channel->setObjectName("spinChannel");
     channel->setRange(0, 16);
@@ -40,7 +38,6 @@ void* ShowView(Midi& m, void* window) {
     source->setPlaceholderText("part of a port name, e.g. nanoKONTROL");
     source->setMinimumWidth(280);
     form->addRow("Connect to &source:", source);
-    layout->addLayout(form);
 
     auto* group = new QGroupBox("Outputs", view);
     auto* grid = new QGridLayout(group);
@@ -91,10 +88,8 @@ void* ShowView(Midi& m, void* window) {
         for (int i = 1; i <= Outputs; ++i) bars[static_cast<size_t>(i - 1)]->SetLevel(OutputLevel(m, i));
         status->setText(StatusText(m));
     });
-    view->adjustSize();
-    view->show();
-    channel->setFocus();
+    fwext::Finish(view, channel);
     return view;
 }
 
-} // namespace
+} // namespace midi

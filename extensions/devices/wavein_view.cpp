@@ -1,13 +1,13 @@
 // The audio input's settings view: device, buffer, gain and decay, and the five outputs as
-// bars. Included by in_wavein.cpp when it is built with the program's Qt.
+// bars.
 #include <QComboBox>
-#include <QFormLayout>
 #include <QLabel>
 #include <QSlider>
-#include <QVBoxLayout>
 
 #include "device_view.h"
+#include "in_wavein.h"
 
+namespace wavein {
 namespace {
 
 QString StatusText(const WaveIn& w) {
@@ -25,13 +25,31 @@ QString StatusText(const WaveIn& w) {
 QString GainText(int v) { return QString("&Gain: %1 %").arg(v); }
 QString DecayText(int v) { return QString("&Decay: %1 ms").arg(v); }
 
+// A row of the form: a slider bound to the value, under a caption that tells it.
+QSlider* AddSlider(QFormLayout* form, const char* objectName, QString (*text)(int), std::atomic<long>& value, int low,
+                   int high, int step) {
+    QWidget* view = form->parentWidget();
+    auto* label = new QLabel(text(int(value.load())), view);
+    auto* slider = new QSlider(Qt::Horizontal, view);
+    slider->setObjectName(objectName);
+    slider->setRange(low, high);
+    slider->setValue(int(value.load()));
+    slider->setSingleStep(step);
+    slider->setPageStep(10 * step);
+    label->setBuddy(slider);
+    form->addRow(label, slider);
+    QObject::connect(slider, &QSlider::valueChanged, view, [&value, label, text](int v) {
+        value.store(v);
+        label->setText(text(v));
+    });
+    return slider;
+}
+
+} // namespace
+
 void* ShowView(WaveIn& w, void* window) {
-    QWidget* area = fwext::HostArea(window);
-    if (!area) return nullptr;
-    auto* view = new QWidget(area);
-    view->setObjectName("waveinSettings");
-    auto* layout = new QVBoxLayout(view);
-    auto* form = new QFormLayout;
+    auto [view, layout, form] = fwdev::NewFormView(window, "waveinSettings");
+    if (!view) return nullptr;
     auto* device = new QComboBox(view);
     device->setObjectName("comboDevice");
     device->setMinimumWidth(260);
@@ -45,25 +63,8 @@ void* ShowView(WaveIn& w, void* window) {
     if (frames->findText(QString::number(w.frames)) < 0) frames->addItem(QString::number(w.frames));
     frames->setCurrentText(QString::number(w.frames));
     form->addRow("&Buffer (frames):", frames);
-    auto* gainLabel = new QLabel(GainText(int(w.gain.load())), view);
-    auto* gain = new QSlider(Qt::Horizontal, view);
-    gain->setObjectName("sliderGain");
-    gain->setRange(1, 1000);
-    gain->setValue(int(w.gain.load()));
-    gain->setSingleStep(5);
-    gain->setPageStep(50);
-    gainLabel->setBuddy(gain);
-    form->addRow(gainLabel, gain);
-    auto* decayLabel = new QLabel(DecayText(int(w.decay.load())), view);
-    auto* decay = new QSlider(Qt::Horizontal, view);
-    decay->setObjectName("sliderDecay");
-    decay->setRange(10, 5000);
-    decay->setValue(int(w.decay.load()));
-    decay->setSingleStep(10);
-    decay->setPageStep(100);
-    decayLabel->setBuddy(decay);
-    form->addRow(decayLabel, decay);
-    layout->addLayout(form);
+    QSlider* gain = AddSlider(form, "sliderGain", GainText, w.gain, 1, 1000, 5);
+    AddSlider(form, "sliderDecay", DecayText, w.decay, 10, 5000, 10);
     auto* bars = new fwdev::BarsWidget(view, true, Outputs);
     bars->setObjectName("barsOutputs");
     bars->SetNames({"level", "bass", "mid", "treble", "beat"});
@@ -72,14 +73,6 @@ void* ShowView(WaveIn& w, void* window) {
     status->setObjectName("labelStatus");
     layout->addWidget(status);
 
-    QObject::connect(gain, &QSlider::valueChanged, view, [&w, gainLabel](int v) {
-        w.gain.store(v);
-        gainLabel->setText(GainText(v));
-    });
-    QObject::connect(decay, &QSlider::valueChanged, view, [&w, decayLabel](int v) {
-        w.decay.store(v);
-        decayLabel->setText(DecayText(v));
-    });
     auto reopen = [&w, device, frames] {
         std::string name = device->currentIndex() == 0 ? std::string() : device->currentText().toLocal8Bit().toStdString();
         long n = frames->currentText().toLong();
@@ -108,10 +101,8 @@ void* ShowView(WaveIn& w, void* window) {
                 }
         }
     });
-    view->adjustSize();
-    view->show();
-    gain->setFocus();
+    fwext::Finish(view, gain);
     return view;
 }
 
-} // namespace
+} // namespace wavein
