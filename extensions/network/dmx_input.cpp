@@ -280,7 +280,7 @@ Listeners& TheListeners() {
 
 InputSettings DefaultInputSettings(Protocol protocol) {
     InputSettings s;
-    s.universe = protocol == Protocol::Sacn ? 1 : 0;
+    s.universe = DefaultSettings(protocol).universe;
     return s;
 }
 

@@ -30,6 +30,10 @@ struct InputSettings {
 };
 
 InputSettings DefaultInputSettings(Protocol protocol);
+// Reads "key=value;..." as FormatInputSettings writes it; a key that is missing or holds a bad
+// value takes its default.
+InputSettings ParseInputSettings(Protocol protocol, const char* text);
+std::string FormatInputSettings(Protocol protocol, const InputSettings& settings);
 // The universe number as the packets carry it: sACN's own, or Art-Net's port address.
 uint16_t InputUniverseNumber(Protocol protocol, const InputSettings& settings);
 
@@ -50,6 +54,8 @@ struct InputInstance {
     LatestValue<InputFrame> latest;
     // The pass's own.
     std::chrono::steady_clock::time_point lastLive{};
+    std::chrono::steady_clock::time_point passTime{};
+    int lastOutput = fwnet::MaxChannels + 1; // the first output asked for begins a pass
     bool everLive = false;
     void* view = nullptr;
 };

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "fw_settings.h"
+#include "dmx_input.h"
 #include "net_core.h"
 
 namespace fwnet {
@@ -20,6 +21,10 @@ const FwSetting First = fwkit::Int("first", 1, UniverseSize, 1);
 const FwSetting Channels = fwkit::Int("channels", 1, MaxChannels, MaxChannels);
 const FwSetting Rate = fwkit::Int("rate", 1, MaxRate, DefaultRate);
 const FwSetting Port = fwkit::Int("port", 1, 65535, 0);
+const FwSetting ListenPort = fwkit::Int("port", 0, 65535, 0); // 0: the protocol's own
+const char* const LossNames[] = {"hold", "zero"};
+const FwSetting Loss = fwkit::Name("loss", LossNames);
+const FwSetting LossMs = fwkit::Int("lossms", 100, 60000, 2500);
 
 const FwSetting& UniverseSetting(Protocol protocol) { return protocol == Protocol::Sacn ? SacnUniverse : ArtNetUniverse; }
 
@@ -78,6 +83,36 @@ std::string FormatSettings(Protocol protocol, const Settings& s) {
     text.Add(UniverseSetting(protocol), s.universe);
     if (protocol == Protocol::Sacn) text.Add(Priority, s.priority);
     text.Add(First, s.first).Add(Channels, s.channels).Add(Rate, s.rate);
+    return text.str();
+}
+
+InputSettings ParseInputSettings(Protocol protocol, const char* text) {
+    const fwkit::Items items(text ? text : "");
+    InputSettings s = DefaultInputSettings(protocol);
+    if (protocol == Protocol::ArtNet) {
+        s.net = items.Int(Net);
+        s.subnet = items.Int(Subnet);
+    }
+    s.universe = items.Int(UniverseSetting(protocol));
+    s.first = items.Int(First);
+    s.channels = std::min(items.Int(Channels), UniverseSize + 1 - s.first);
+    s.listen = items.Last("listen", [](std::string_view address) -> std::optional<std::string> {
+        in_addr at{};
+        if (address.empty() || inet_pton(AF_INET, std::string(address).c_str(), &at) == 1) return std::string(address);
+        return std::nullopt;
+    }).value_or(s.listen);
+    s.port = items.Int(ListenPort);
+    s.onLoss = items.Int(Loss) == 1 ? OnLoss::Zero : OnLoss::Hold;
+    s.lossMs = items.Int(LossMs);
+    return s;
+}
+
+std::string FormatInputSettings(Protocol protocol, const InputSettings& s) {
+    fwkit::Text text;
+    if (protocol == Protocol::ArtNet) text.Add(Net, s.net).Add(Subnet, s.subnet);
+    text.Add(UniverseSetting(protocol), s.universe).Add(First, s.first).Add(Channels, s.channels);
+    text.Add("listen", s.listen).Add(ListenPort, s.port);
+    text.Add(Loss, s.onLoss == OnLoss::Zero ? 1 : 0).Add(LossMs, s.lossMs);
     return text.str();
 }
 
