@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/catalog.h"
+#include "engine/core/catalog.h"
 
 namespace fs = std::filesystem;
 using fw::TCatalog;

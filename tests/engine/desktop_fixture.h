@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/catalog.h"
-#include "engine/app/settings.h"
+#include "engine/core/catalog.h"
+#include "engine/core/settings.h"
 #include "engine/desktop/desktop.h"
+#include "engine/kinds/standard_host.h"
 #include "platform/dynlib.h"
 
 namespace fwtest {
@@ -65,8 +66,10 @@ class ProbeKind : public fw::IModuleKind {
 public:
     std::deque<ProbeShape> next; // the shape of each module to make, in order
     std::vector<std::string> destroyed;
+    bool feedsZeros = false; // as the Lua kind
 
     TModuleRecord* Create(fw::TModule&, const fw::TExternal&, void* panel, fw::TModuleOps& ops) override;
+    bool FeedsZeros() const override { return feedsZeros; }
 };
 
 // A port that measures titles at 7 pixels a character and counts what it was told.
@@ -111,7 +114,7 @@ protected:
 
     static fw::TCatalog* catalog;
     fw::TFlarewaveSettings settings{fw::TFlarewaveSettings::NoRegistry{}};
-    std::unique_ptr<fw::THostContext> host;
+    std::unique_ptr<fw::TStandardHost> host;
     ProbeKind probes;
     ProbeKind luaProbes;
     CountingPort port;

@@ -8,7 +8,8 @@
 
 #include <unistd.h>
 
-#include "engine/app/errors.h"
+#include "engine/core/errors.h"
+#include "engine/core/text.h"
 #include "engine/desktop/module_line.h"
 
 using namespace fwtest;
@@ -291,7 +292,7 @@ protected:
     void SetUp() override { Use(*catalog); }
     void Use(const fw::TCatalog& over) {
         desktop.reset();
-        host = std::make_unique<fw::THostContext>(settings, over);
+        host = std::make_unique<fw::TStandardHost>(settings, over);
         host->SetKind(fw::ekLua, &kept);
         host->SetKind(fw::ekDLOP, &kept);
         host->Prompts = &prompts;
@@ -305,7 +306,7 @@ protected:
     fw::TFlarewaveSettings settings{fw::TFlarewaveSettings::NoRegistry{}};
     KeepingKind kept;
     ScriptedPrompts prompts;
-    std::unique_ptr<fw::THostContext> host;
+    std::unique_ptr<fw::TStandardHost> host;
     std::unique_ptr<fw::TDesktop> desktop;
 };
 

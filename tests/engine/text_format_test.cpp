@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/app/errors.h"
+#include "engine/core/errors.h"
 #include "engine/desktop/module_line.h"
 #include "engine/desktop/text_format.h"
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/app/requests.h"
+#include "engine/module/requests.h"
 #include "platform/files.h"
 
 namespace fw {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "engine/app/errors.h"
+#include "engine/core/errors.h"
 #include "engine/desktop/ports.h"
 #include "engine/desktop/xml_format.h"
 #include "xml_check.h"

@@ -11,8 +11,8 @@
 #include <windows.h>
 #endif
 
-#include "engine/app/errors.h"
-#include "engine/app/utils.h"
+#include "engine/core/errors.h"
+#include "engine/core/text.h"
 #include "engine/desktop/desktop.h"
 #include "engine/desktop/module_line.h"
 #include "engine/module/module.h"
