@@ -9,7 +9,7 @@
 #include <memory>
 #include <new>
 
-#include "engine/app/catalog.h"
+#include "engine/core/catalog.h"
 
 namespace fwbench {
 inline std::atomic<uint64_t> allocations{0};

@@ -22,10 +22,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/catalog.h"
-#include "engine/app/settings.h"
-#include "engine/app/utils.h"
+#include "engine/core/catalog.h"
+#include "engine/core/settings.h"
+#include "engine/core/values.h"
 #include "engine/desktop/desktop.h"
+#include "engine/kinds/standard_host.h"
 #include "bench_host.h"
 #include "repeated_runs.h"
 
@@ -74,7 +75,7 @@ private:
     }
 
     fw::TFlarewaveSettings settings_;
-    fw::THostContext host_;
+    fw::TStandardHost host_;
     fw::TDesktop desktop_;
     std::vector<fw::TModule*> ends_;
     int lastId_ = 0;

@@ -14,10 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/catalog.h"
-#include "engine/app/settings.h"
-#include "engine/app/utils.h"
+#include "engine/core/catalog.h"
+#include "engine/core/settings.h"
+#include "engine/core/values.h"
+#include "engine/core/time.h"
 #include "engine/desktop/desktop.h"
+#include "engine/kinds/standard_host.h"
 #include "engine/kinds/lua_runtime.h"
 #include "repeated_runs.h"
 #include "../tests/common/temp_folder.h"
@@ -88,7 +90,7 @@ void BM_lua_action_project(benchmark::State& state) {
     TCatalog catalog(Folder().root.string() + "/");
     catalog.Discover();
     TFlarewaveSettings settings{TFlarewaveSettings::NoRegistry{}};
-    THostContext host(settings, catalog);
+    TStandardHost host(settings, catalog);
     TDesktop desktop(host);
     TModule& m = desktop.AddModule(0, true, "1", "double.lua", 0);
     const TModuleOps& ops = m.Ops();

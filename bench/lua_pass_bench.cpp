@@ -13,10 +13,11 @@
 #include <string>
 
 #include "manual_clock.h"
-#include "engine/app/catalog.h"
-#include "engine/app/settings.h"
-#include "engine/app/utils.h"
+#include "engine/core/catalog.h"
+#include "engine/core/settings.h"
+#include "engine/core/time.h"
 #include "engine/desktop/desktop.h"
+#include "engine/kinds/standard_host.h"
 #include "platform/clock.h"
 #include "repeated_runs.h"
 #include "../tests/common/temp_folder.h"
@@ -89,7 +90,7 @@ private:
     fw::TModule& Add(const std::string& file) { return desktop_.AddModule(10, true, std::to_string(++lastId_), file, 10); }
 
     fw::TFlarewaveSettings settings_;
-    fw::THostContext host_;
+    fw::TStandardHost host_;
     fw::TDesktop desktop_;
     fw::TModule* source_ = nullptr;
     fw::TModule* last_ = nullptr; // the last but one of the chain

@@ -24,9 +24,10 @@
 #include <thread>
 #include <vector>
 
-#include "engine/app/catalog.h"
-#include "engine/app/settings.h"
+#include "engine/core/catalog.h"
+#include "engine/core/settings.h"
 #include "engine/desktop/desktop.h"
+#include "engine/kinds/standard_host.h"
 #include "engine/module/module.h"
 #include "sound_cases.h"
 #include "../../tests/common/free_port.h"
@@ -41,7 +42,7 @@ namespace sound = fwdev_test::sound;
 struct Host {
     Host() : catalog(FW_PROGRAM_DIR "/") {
         catalog.Discover();
-        host = std::make_unique<fw::THostContext>(settings, catalog);
+        host = std::make_unique<fw::TStandardHost>(settings, catalog);
         desktop = std::make_unique<fw::TDesktop>(*host);
     }
     fw::TModule& Add(const char* file, const std::string& settingsText) {
@@ -56,7 +57,7 @@ struct Host {
     }
     fw::TCatalog catalog;
     fw::TFlarewaveSettings settings{fw::TFlarewaveSettings::NoRegistry{}};
-    std::unique_ptr<fw::THostContext> host;
+    std::unique_ptr<fw::TStandardHost> host;
     std::unique_ptr<fw::TDesktop> desktop;
     int id = 0;
 };

@@ -22,9 +22,10 @@
 #include <string>
 #include <thread>
 
-#include "engine/app/catalog.h"
-#include "engine/app/settings.h"
+#include "engine/core/catalog.h"
+#include "engine/core/settings.h"
 #include "engine/desktop/desktop.h"
+#include "engine/kinds/standard_host.h"
 #include "bench_host.h"
 #include "repeated_runs.h"
 #include "../../tests/common/free_port.h"
@@ -69,7 +70,7 @@ void RunPass(benchmark::State& state, const char* output, bool flow) {
     settings.VisualiseDataFlow = flow;
     settings.IntervalGraphics = 1;
     settings.DisplayValues = 512;
-    fw::THostContext host(settings, Catalog());
+    fw::TStandardHost host(settings, Catalog());
     fw::TDesktop desktop(host);
     fw::TModule& fan = desktop.AddModule(10, true, "1", "in_netbenchfan.dll", 10);
     fw::TModule& out = desktop.AddModule(10, true, "2", output, 200);

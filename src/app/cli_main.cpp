@@ -12,12 +12,12 @@
 #include <string>
 #include <thread>
 
-#include "engine/app/catalog.h"
-#include "engine/app/catalog_report.h"
-#include "engine/app/errors.h"
+#include "engine/core/catalog.h"
+#include "engine/core/catalog_report.h"
+#include "engine/core/errors.h"
 #include "engine/app/session.h"
-#include "engine/app/settings.h"
-#include "engine/app/utils.h"
+#include "engine/core/settings.h"
+#include "engine/core/text.h"
 #include "engine/desktop/text_format.h"
 #include "engine/desktop/xml_format.h"
 #include "engine/module/fault_guard.h"

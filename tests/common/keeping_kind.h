@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/app/utils.h"
+#include "engine/core/text.h"
 #include "engine/module/module.h"
 
 namespace fwtest {

@@ -9,9 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "engine/app/catalog.h"
-#include "engine/app/settings.h"
+#include "engine/core/catalog.h"
+#include "engine/core/settings.h"
 #include "engine/desktop/desktop.h"
+#include "engine/kinds/standard_host.h"
 #include "engine/module/module.h"
 #include "platform/files.h"
 #include "recording_prompts.h"
@@ -42,7 +43,7 @@ protected:
         catalog = nullptr;
     }
     void SetUp() override {
-        host = std::make_unique<fw::THostContext>(settings, *catalog);
+        host = std::make_unique<fw::TStandardHost>(settings, *catalog);
         host->Prompts = &prompts;
         desktop = std::make_unique<fw::TDesktop>(*host);
     }
@@ -80,7 +81,7 @@ protected:
     static inline fw::TCatalog* catalog = nullptr;
     fw::TFlarewaveSettings settings{fw::TFlarewaveSettings::NoRegistry{}};
     RecordingPrompts prompts;
-    std::unique_ptr<fw::THostContext> host;
+    std::unique_ptr<fw::TStandardHost> host;
     std::unique_ptr<fw::TDesktop> desktop;
     int nextId = 1;
 };

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/catalog.h"
+#include "engine/core/catalog.h"
 #include "../common/temp_folder.h"
 #include "platform/dynlib.h"
 #include "platform/files.h"

@@ -6,7 +6,7 @@
 #include <map>
 #include <set>
 
-#include "engine/app/errors.h"
+#include "engine/core/errors.h"
 #include "engine/desktop/clipboard.h"
 #include "engine/desktop/xml_format.h"
 

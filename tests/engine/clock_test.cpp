@@ -1,4 +1,4 @@
-#include "engine/app/clock.h"
+#include "engine/core/clock.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/app/errors.h"
-#include "engine/app/trace.h"
-#include "engine/app/utils.h"
+#include "engine/core/errors.h"
+#include "engine/core/trace.h"
+#include "engine/core/time.h"
 #include "platform/clock.h"
 
 namespace fw {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "desktop_fixture.h"
-#include "engine/app/errors.h"
+#include "engine/core/errors.h"
 #include "engine/desktop/text_format.h"
 #include "engine/desktop/xml_format.h"
 #include "engine/kinds/component_module.h"
@@ -105,7 +105,7 @@ TEST_F(ComponentTest, AComponentThatHoldsItselfIsRefused) {
            "</modules>\r\n</flarewavedesktop>\r\n";
     fw::TCatalog own(folder.Path() + "/");
     own.Discover();
-    fw::THostContext ownHost(settings, own);
+    fw::TStandardHost ownHost(settings, own);
     fw::TDesktop top(ownHost);
     const std::string error = fwtest::ErrorOf([&] { top.AddModule(0, true, "1", "loop.fwc", 0); });
     EXPECT_NE(error.find("cannot be placed inside itself"), std::string::npos) << error;
@@ -135,7 +135,7 @@ public:
         for (const auto& [name, bytes] : files)
             std::ofstream(folder / ("component/" + name), std::ios::binary) << bytes;
         catalog.Discover();
-        host = std::make_unique<fw::THostContext>(settings, catalog);
+        host = std::make_unique<fw::TStandardHost>(settings, catalog);
         host->SetKind(fw::ekComponentOut, &outputs);
         desktop = std::make_unique<fw::TDesktop>(*host, &port);
     }
@@ -147,7 +147,7 @@ public:
     fwtest::TempFolder folder{"fw-component-own-"};
     fw::TCatalog catalog{folder.Path() + "/"};
     CountedOutputs outputs;
-    std::unique_ptr<fw::THostContext> host;
+    std::unique_ptr<fw::TStandardHost> host;
     std::unique_ptr<fw::TDesktop> desktop;
 };
 

@@ -60,8 +60,9 @@ void DesktopTest::TearDownTestSuite() {
 }
 
 void DesktopTest::SetUp() {
-    host = std::make_unique<fw::THostContext>(settings, *catalog);
+    host = std::make_unique<fw::TStandardHost>(settings, *catalog);
     host->SetKind(fw::ekComponentOut, &probes);
+    luaProbes.feedsZeros = true;
     host->SetKind(fw::ekLua, &luaProbes);
     desktop = std::make_unique<fw::TDesktop>(*host, &port);
 }

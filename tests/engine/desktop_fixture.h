@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/catalog.h"
-#include "engine/app/errors.h"
-#include "engine/app/settings.h"
+#include "engine/core/catalog.h"
+#include "engine/core/errors.h"
+#include "engine/core/settings.h"
 #include "engine/desktop/desktop.h"
+#include "engine/kinds/standard_host.h"
 #include "platform/dynlib.h"
 
 namespace fwtest {
@@ -66,8 +67,10 @@ class ProbeKind : public fw::IModuleKind {
 public:
     std::deque<ProbeShape> next; // the shape of each module to make, in order
     std::vector<std::string> destroyed;
+    bool feedsZeros = false; // as the Lua kind
 
     TModuleRecord* Create(fw::TModule&, const fw::TExternal&, void* panel, fw::TModuleOps& ops) override;
+    bool FeedsZeros() const override { return feedsZeros; }
 };
 
 // The message of the error that run ends with, empty when it ends without one.
@@ -122,7 +125,7 @@ protected:
 
     static fw::TCatalog* catalog;
     fw::TFlarewaveSettings settings{fw::TFlarewaveSettings::NoRegistry{}};
-    std::unique_ptr<fw::THostContext> host;
+    std::unique_ptr<fw::TStandardHost> host;
     ProbeKind probes;
     ProbeKind luaProbes;
     CountingPort port;

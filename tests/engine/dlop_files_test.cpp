@@ -9,7 +9,7 @@
 
 #include "../common/recording_prompts.h"
 #include "dlop_fixture.h"
-#include "engine/app/errors.h"
+#include "engine/core/errors.h"
 #include "engine/desktop/clipboard.h"
 #include "engine/desktop/text_format.h"
 #include "engine/desktop/xml_format.h"

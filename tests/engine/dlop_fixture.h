@@ -68,7 +68,7 @@ protected:
         host.reset();
         catalog = std::make_unique<fw::TCatalog>(folder.Path() + "/");
         catalog->Discover();
-        host = std::make_unique<fw::THostContext>(settings, *catalog);
+        host = std::make_unique<fw::TStandardHost>(settings, *catalog);
         host->SetKind(fw::ekComponentOut, &sources);
         desktop = NewDesktop();
     }
@@ -101,7 +101,7 @@ protected:
     fw::TFlarewaveSettings settings{fw::TFlarewaveSettings::NoRegistry{}};
     ProbeKind sources;
     CountingPort port;
-    std::unique_ptr<fw::THostContext> host;
+    std::unique_ptr<fw::TStandardHost> host;
     std::unique_ptr<fw::TDesktop> desktop;
 };
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "dlop_fixture.h"
-#include "engine/app/errors.h"
+#include "engine/core/errors.h"
 
 namespace fwtest {
 namespace {

@@ -133,14 +133,14 @@ TEST_F(ModuleFaults, AFaultInsideAComponentMarksTheComponentOnTheDesktop) {
     {
         TCatalog modulesOnly(folder.Path() + "/");
         modulesOnly.Discover();
-        THostContext inner(settings, modulesOnly);
+        TStandardHost inner(settings, modulesOnly);
         TDesktop parts(inner);
         parts.AddModule(10, true, "5", "in_testfault.dll", 10).OpenSettings("throw=action");
         SaveToXmlFile(parts, folder / "component/faulty.fwc", DesktopXmlRoot);
     }
     TCatalog withComponent(folder.Path() + "/");
     withComponent.Discover();
-    THostContext outer(settings, withComponent);
+    TStandardHost outer(settings, withComponent);
     TDesktop shown(outer, &faults);
     TModule& component = shown.AddModule(10, true, "1", "faulty.fwc", 10);
     testing::internal::CaptureStderr();

@@ -12,8 +12,9 @@
 
 #include "manual_clock.h"
 #include "desktop_fixture.h"
-#include "engine/app/errors.h"
-#include "engine/app/utils.h"
+#include "engine/core/errors.h"
+#include "engine/core/values.h"
+#include "engine/core/time.h"
 #include "engine/desktop/text_format.h"
 #include "engine/desktop/xml_format.h"
 #include "engine/kinds/lua_module.h"
@@ -62,7 +63,7 @@ protected:
     void Open() {
         catalog = std::make_unique<TCatalog>(folder.Path() + "/");
         catalog->Discover();
-        host = std::make_unique<THostContext>(settings, *catalog);
+        host = std::make_unique<TStandardHost>(settings, *catalog);
         host->Prompts = &prompts;
         host->SetKind(ekComponentOut, &probes);
         desktop = std::make_unique<TDesktop>(*host, &port);
@@ -104,7 +105,7 @@ protected:
     fwtest::TempFolder folder{"fw-lua-"};
     TFlarewaveSettings settings{TFlarewaveSettings::NoRegistry{}};
     std::unique_ptr<TCatalog> catalog;
-    std::unique_ptr<THostContext> host;
+    std::unique_ptr<TStandardHost> host;
     ProbeKind probes;
     fwtest::FaultPort port;
     RecordingPrompts prompts;

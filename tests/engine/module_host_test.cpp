@@ -5,7 +5,7 @@
 #include <map>
 #include <set>
 
-#include "engine/app/errors.h"
+#include "engine/core/errors.h"
 #include "engine/desktop/text_format.h"
 
 using namespace fwtest;

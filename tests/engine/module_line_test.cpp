@@ -10,7 +10,8 @@
 #include <fstream>
 
 
-#include "engine/app/errors.h"
+#include "engine/core/errors.h"
+#include "engine/core/text.h"
 #include "engine/desktop/module_line.h"
 
 using namespace fwtest;
@@ -245,7 +246,7 @@ protected:
     }
     void Use(const fw::TCatalog& over) {
         desktop.reset();
-        host = std::make_unique<fw::THostContext>(settings, over);
+        host = std::make_unique<fw::TStandardHost>(settings, over);
         host->SetKind(fw::ekLua, &kept);
         host->SetKind(fw::ekDLOP, &kept);
         host->Prompts = &prompts;
@@ -259,7 +260,7 @@ protected:
     fw::TFlarewaveSettings settings{fw::TFlarewaveSettings::NoRegistry{}};
     KeepingKind kept{{.name = "Kept", .inputs = 1, .outputs = 0}}; // for the Lua and DLOP entries
     RecordingPrompts prompts;
-    std::unique_ptr<fw::THostContext> host;
+    std::unique_ptr<fw::TStandardHost> host;
     std::unique_ptr<fw::TDesktop> desktop;
 };
 

@@ -4,7 +4,7 @@
 
 #include <pugixml.hpp>
 
-#include "engine/app/errors.h"
+#include "engine/core/errors.h"
 #include "engine/desktop/module_xml.h"
 #include "xml_check.h"
 

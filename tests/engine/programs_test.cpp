@@ -9,7 +9,7 @@
 #include "desktop_fixture.h"
 #include "scripted_questions.h"
 #include "../common/temp_folder.h"
-#include "engine/app/errors.h"
+#include "engine/core/errors.h"
 #include "engine/app/tick.h"
 #include "engine/scenes/program_files.h"
 

@@ -9,10 +9,10 @@
 #include "desktop_fixture.h"
 #include "scripted_questions.h"
 #include "../common/temp_folder.h"
-#include "engine/app/errors.h"
-#include "engine/app/requests.h"
+#include "engine/core/errors.h"
+#include "engine/module/requests.h"
 #include "engine/app/tick.h"
-#include "engine/app/utils.h"
+#include "engine/core/time.h"
 #include "engine/scenes/program_files.h"
 #include "platform/clock.h"
 

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <fstream>
 
-#include "engine/app/settings.h"
+#include "engine/core/settings.h"
 #include "fake_smallport.h"
 #include "../common/temp_folder.h"
 

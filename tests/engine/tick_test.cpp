@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/app/requests.h"
+#include "engine/module/requests.h"
 #include "platform/files.h"
 #include "../common/temp_folder.h"
 

@@ -1,4 +1,6 @@
-#include "engine/app/utils.h"
+#include "engine/core/values.h"
+#include "engine/core/text.h"
+#include "engine/core/time.h"
 
 #include <chrono>
 #include <algorithm>

@@ -4,7 +4,8 @@
 
 #include <algorithm>
 
-#include "engine/app/utils.h"
+#include "engine/core/values.h"
+#include "engine/core/time.h"
 #include "platform/clock.h"
 #include "manual_clock.h"
 

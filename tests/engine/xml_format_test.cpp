@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/app/errors.h"
+#include "engine/core/errors.h"
 #include "engine/desktop/ports.h"
 #include "engine/desktop/xml_format.h"
 #include "platform/system_text.h"

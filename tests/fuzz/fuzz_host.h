@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/catalog.h"
-#include "engine/app/settings.h"
-#include "engine/app/utils.h"
+#include "engine/core/catalog.h"
+#include "engine/core/settings.h"
+#include "engine/core/text.h"
 #include "engine/desktop/desktop.h"
 #include "../common/keeping_kind.h"
+#include "engine/kinds/standard_host.h"
 
 namespace fwfuzz {
 
@@ -29,7 +30,7 @@ struct QuietPrompts : fw::IUserPrompts {
 struct FuzzHost {
     fw::TFlarewaveSettings settings{fw::TFlarewaveSettings::NoRegistry{}};
     fw::TCatalog catalog{FW_TEST_PROGRAM_DIR "/"};
-    fw::THostContext host{settings, catalog};
+    fw::TStandardHost host{settings, catalog};
     QuietPrompts prompts;
     // Two inputs, two outputs; keeps its settings and passes values on.
     fwtest::KeepingKind standIn{

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "engine/app/errors.h"
+#include "engine/core/errors.h"
 #include "engine/desktop/module_line.h"
 #include "engine/desktop/text_format.h"
 #include "platform/files.h"

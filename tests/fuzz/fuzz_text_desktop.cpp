@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "engine/app/errors.h"
+#include "engine/core/errors.h"
 #include "engine/desktop/text_format.h"
 #include "fuzz_host.h"
 

@@ -9,7 +9,7 @@
 
 #include <pugixml.hpp>
 
-#include "engine/app/errors.h"
+#include "engine/core/errors.h"
 #include "engine/desktop/xml_format.h"
 #include "fuzz_host.h"
 

@@ -14,8 +14,8 @@
 #include <QtTest/QTest>
 
 #include "../engine/fake_smallport.h"
-#include "engine/app/settings.h"
-#include "engine/app/utils.h"
+#include "engine/core/settings.h"
+#include "engine/core/time.h"
 #include "gui/hardware/formconfiguration.h"
 #include "platform/clock.h"
 

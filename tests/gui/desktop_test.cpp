@@ -18,7 +18,7 @@
 
 #include "window_fixture.h"
 
-#include "engine/app/settings.h"
+#include "engine/core/settings.h"
 #include "platform/dynlib.h"
 #include "engine/desktop/desktop.h"
 #include "engine/module/module.h"

@@ -11,7 +11,7 @@
 #include "window_fixture.h"
 #include "../common/temp_folder.h"
 
-#include "engine/app/settings.h"
+#include "engine/core/settings.h"
 #include "engine/desktop/desktop.h"
 #include "engine/module/module.h"
 #include "gui/app/formflarewave.h"

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "engine/app/settings.h"
+#include "engine/core/settings.h"
 #include "gui/app/formflarewave.h"
 #include "gui/app/statuspanels.h"
 #include "gui/desktop/desktopview.h"

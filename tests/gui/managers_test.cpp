@@ -26,9 +26,10 @@
 
 #include "../common/temp_folder.h"
 #include "../engine/scripted_questions.h"
-#include "engine/app/catalog.h"
-#include "engine/app/settings.h"
+#include "engine/core/catalog.h"
+#include "engine/core/settings.h"
 #include "engine/desktop/desktop.h"
+#include "engine/kinds/standard_host.h"
 #include "engine/scenes/program_files.h"
 #include "engine/scenes/programs.h"
 #include "gui/scenes/fadeboxedit.h"
@@ -105,7 +106,7 @@ protected:
 
     static fw::TCatalog* catalog;
     fw::TFlarewaveSettings settings{fw::TFlarewaveSettings::NoRegistry{}};
-    fw::THostContext host{settings, *catalog};
+    fw::TStandardHost host{settings, *catalog};
     fw::TDesktop desktop{host};
     fw::TProgramManager programs{desktop};
     SavedDesktop saved;

@@ -13,7 +13,7 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/app/settings.h"
+#include "engine/core/settings.h"
 #include "gui/app/formflarewave.h"
 
 namespace {

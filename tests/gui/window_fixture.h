@@ -11,7 +11,7 @@
 
 #include <memory>
 
-#include "engine/app/settings.h"
+#include "engine/core/settings.h"
 #include "engine/desktop/desktop.h"
 #include "gui/app/formflarewave.h"
 

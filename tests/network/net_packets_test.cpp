@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/utils.h"
+#include "engine/core/values.h"
 #include "net_core.h"
 
 namespace {

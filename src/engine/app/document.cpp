@@ -3,9 +3,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "engine/app/errors.h"
+#include "engine/core/errors.h"
 #include "engine/app/session.h"
-#include "engine/app/utils.h"
 #include "engine/desktop/text_format.h"
 #include "engine/desktop/xml_format.h"
 #include "engine/scenes/program_files.h"

@@ -5,7 +5,7 @@
 #include <unordered_map>
 
 #include "engine/app/document.h"
-#include "engine/app/errors.h"
+#include "engine/core/errors.h"
 #include "engine/desktop/desktop.h"
 #include "engine/desktop/module_xml.h"
 #include "engine/module/module.h"

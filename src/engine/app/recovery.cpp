@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/app/utils.h"
+#include "engine/core/text.h"
 #include "platform/files.h"
 #include "platform/run_program.h"
 

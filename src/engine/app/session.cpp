@@ -1,6 +1,6 @@
 #include "engine/app/session.h"
 
-#include "engine/app/settings.h"
+#include "engine/core/settings.h"
 
 namespace fw {
 

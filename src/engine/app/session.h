@@ -5,11 +5,12 @@
 #include <memory>
 #include <string>
 
-#include "engine/app/catalog.h"
-#include "engine/app/clock.h"
+#include "engine/core/catalog.h"
+#include "engine/core/clock.h"
 #include "engine/app/document.h"
 #include "engine/app/tick.h"
 #include "engine/desktop/desktop.h"
+#include "engine/kinds/standard_host.h"
 
 namespace fw {
 
@@ -37,12 +38,10 @@ public:
     TTickService& Ticks() { return *ticks_; }
     TDocument& Document() { return *document_; }
 
-
-
 private:
     TFlarewaveSettings& settings_;
     TCatalog catalog_;
-    THostContext host_;
+    TStandardHost host_; // registers the kinds the desktop's readers make modules of
     std::unique_ptr<TDesktop> desktop_;
     std::unique_ptr<TTickService> ticks_;
     std::unique_ptr<TProcessingClock> clock_;

@@ -1,7 +1,5 @@
 #include "engine/desktop/desktop.h"
 
-#include <iostream>
-
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -10,9 +8,9 @@
 #include <random>
 #include <unordered_set>
 
-#include "engine/app/errors.h"
-#include "engine/app/settings.h"
-#include "engine/app/utils.h"
+#include "engine/core/errors.h"
+#include "engine/core/settings.h"
+#include "engine/core/text.h"
 
 namespace fw {
 namespace {
@@ -23,27 +21,8 @@ template <typename T> void Erase(std::vector<T*>& list, const T* item) {
 
 } // namespace
 
-THostContext::THostContext(TFlarewaveSettings& settings, const TCatalog& catalog)
-    : Settings(settings), Catalog(catalog) {
-    kinds_[ekModule] = &libraryKind_;
-    kinds_[ekDLOP] = &dlopKind_;
-    kinds_[ekComponent] = &componentKind_;
-    kinds_[ekComponentIn] = &componentInKind_;
-    kinds_[ekComponentOut] = &componentOutKind_;
-    kinds_[ekLua] = &luaKind_;
-}
-
-void THostContext::Tell(const std::string& caption, const std::string& text) const {
-    if (Prompts)
-        Prompts->ShowMessage(caption, text);
-    else
-        std::cerr << caption << ": " << text << '\n';
-}
-
 TDesktop::TDesktop(THostContext& host, IDesktopPort* port, TModule* owner)
-    : host_(host), port_(port ? port : &headless_), owner_(owner) {
-    ReservePass();
-}
+    : host_(host), port_(port ? port : &headless_), owner_(owner), pass_(*this) {}
 
 TDesktop::~TDesktop() { DestroyAll(); }
 
@@ -67,7 +46,7 @@ TModule& TDesktop::AppendModule(std::unique_ptr<TModule> module) {
     if (!positionsStale_) positions_[&added] = static_cast<int>(order_.size());
     order_.push_back(&added);
     IndexId(added);
-    ReservePass();
+    pass_.Reserve(modules_.size());
     port_->ZOrderChanged();
     return added;
 }
@@ -343,195 +322,6 @@ void TDesktop::Unhighlight() {
     output->SetBorderColor(clBlack);
     if (TInput* input = output->Target()) input->SetBorderColor(clBlack);
     port_->LinksChanged();
-}
-
-// ---- processing pass
-
-void TDesktop::ReservePass() {
-    // A delivery path visits each module once, a Lua module twice (its own zero feeds), and a
-    // value that leaves a component holds one frame more.
-    size_t frames = 3 * modules_.size() + 4;
-    if (frames_.size() < frames) frames_.resize(frames);
-    if (arrays_.size() < frames + 1) arrays_.resize(frames + 1);
-}
-
-namespace {
-
-// Frame::nextOutput besides 1..OutputCount: the first output comes next and the level that
-// arrived is still to be shown (the first copy sums the array on the way), or every output
-// has been taken and the frame only waits for what it set off.
-constexpr int ShowArrival = 0;
-constexpr int AllOutputsTaken = FW_MAX_PINS + 1;
-
-// The pool's arrays seen from a 64-byte boundary, so no copy splits a cache line (and the copy
-// needs no unaligned head); the pool has one array more than the deepest pass uses, which takes
-// up the shift.
-FwValue* PoolArray(std::vector<ValueArray>& pool, size_t i) {
-    auto base = (reinterpret_cast<uintptr_t>(pool.front().data()) + 63) & ~uintptr_t{63};
-    return reinterpret_cast<FwValue*>(base) + i * FW_VALUE_COUNT;
-}
-
-// A module with outputs has the level that reached it shown at its first copy, which sums the
-// array on the way; a Lua module gets zero arrays first, so its level is shown as it is sent.
-bool ShowsItsArrival(const TModule& target) { return target.OutputCount() > 0 && target.Kind() != ekLua; }
-
-void ShowOn(TOutput& output, TInput* input, uint16_t level, const TFlarewaveSettings& settings) {
-    output.SetLevel(level, settings);
-    if (input) input->SetLevel(level, settings);
-}
-
-} // namespace
-
-void TDesktop::Process() {
-    showFlow_ = host_.Settings.VisualiseDataFlow && !host_.IsMinimized && !InsideComponent();
-    TPassClock clock; // every pin of the pass takes one reading
-    if (Trace) {
-        Trace->BeginTrace();
-        Trace->TraceLine("moduleAction(start)");
-    }
-    FwValue* scratch = PoolArray(arrays_, 0);
-    for (size_t i = 0; i < order_.size(); ++i) {
-        TModule& m = *order_[i];
-        switch (m.Kind()) {
-        case ekComponent:
-            if (auto* inner = static_cast<TDesktop*>(m.Rec()->Data)) inner->Process();
-            break;
-        case ekComponentIn:
-            if (!m.Rec()->Data) {
-                std::memset(scratch, 0, sizeof(ValueArray));
-                Propagate(m, 0, scratch, true);
-            }
-            break;
-        default:
-            if (m.IsSource()) Propagate(m, 0, scratch, true);
-        }
-    }
-    if (Trace) {
-        Trace->TraceLine("moduleAction(end)");
-        Trace->EndTrace();
-    }
-}
-
-// Run at every hop, so inlined into the loop of Propagate, their only caller: a hop makes no call
-// but the module's.
-[[gnu::always_inline]] inline void TDesktop::PushFrame(TModule& m, int n, FwValue* values, bool first) {
-    Frame* slot = frames_.data() + depth_;
-    if (slot + 1 >= frames_.data() + frames_.size()) [[unlikely]]
-        throw Exception("The processing pass went deeper than the desktop has modules at \"" + m.GetTitle() + "\".");
-    ++depth_;
-    Frame& f = *slot;
-    f = {&m, values, n, 1, 0, n, 0};
-    ++m.PathCount;
-    if (first && m.Kind() == ekLua && m.InputCount() > 0) [[unlikely]] {
-        // Zero arrays first for the unlinked inputs between the arriving one and the next
-        // linked one below it, and above it when it is the highest linked input.
-        int highest = 1, below = 0;
-        for (int i = 1; i <= m.InputCount(); ++i)
-            if (m.Input(i).IsLinked()) {
-                highest = i;
-                if (i < n) below = i;
-            }
-        f.feedEnd = highest == n ? m.InputCount() : n - 1;
-        int start = below + 1 == n ? n + 1 : below + 1;
-        f.nextFeed = start <= f.feedEnd ? start : 0;
-    }
-}
-
-[[gnu::always_inline]] inline void TDesktop::StepFrame() {
-    Frame& f = frames_[depth_ - 1];
-    TModule& m = *f.module;
-    if (f.nextFeed) {
-        int b = f.nextFeed;
-        int next = b + 1 == f.feedSkip ? b + 2 : b + 1;
-        f.nextFeed = next <= f.feedEnd ? next : 0;
-        FwValue* zeros = PoolArray(arrays_, depth_);
-        std::memset(zeros, 0, sizeof(ValueArray));
-        PushFrame(m, b, zeros, false);
-        return;
-    }
-    const int outputs = m.OutputCount();
-    if (outputs == 0) {
-        m.Act(f.input, 0, f.values);
-        --m.PathCount;
-        --depth_;
-        return;
-    }
-    const bool showArrival = f.nextOutput == ShowArrival;
-    const int k = showArrival ? 1 : f.nextOutput;
-    f.nextOutput = k == outputs ? AllOutputsTaken : k + 1;
-    // The frame below, once past its last output, no longer needs the array it was given:
-    // copying there keeps a chain on two arrays that stay in cache. An array first used at
-    // depth d only ever serves depths d, d + 2, ..., so it is never this frame's own array.
-    // The scratch array and the arrays of callers are never taken.
-    FwValue* copy = PoolArray(arrays_, depth_);
-    if (depth_ >= 2) {
-        const Frame& below = frames_[depth_ - 2];
-        std::less<const FwValue*> before;
-        if (below.nextOutput == AllOutputsTaken && !before(below.values, PoolArray(arrays_, 1)) &&
-            before(below.values, arrays_.back().data() + FW_VALUE_COUNT))
-            copy = below.values;
-    }
-    if (showArrival) {
-        auto level = static_cast<uint16_t>(MeanOfSum1024(CopyAndSum1024(copy, f.values)));
-        TInput& input = m.Input(f.input);
-        ShowOn(*input.Source(), &input, level, host_.Settings);
-    } else {
-        std::memcpy(std::assume_aligned<64>(copy), f.values, sizeof(ValueArray));
-    }
-    if (!m.Act(f.input, k, copy)) return;
-    TOutput& output = m.Output(k);
-    // A module already on this delivery path closes a cycle of a stored desktop: stop there.
-    TModule* target = output.TargetModule();
-    if (target && target->PathCount == 0) {
-        const bool shownThere = showFlow_ && ShowsItsArrival(*target);
-        if (showFlow_ && !shownThere) ShowLevel(output, copy);
-        PushFrame(*target, output.TargetInput(), copy, true);
-        if (shownThere) frames_[depth_ - 1].nextOutput = ShowArrival;
-    } else if (showFlow_) {
-        ShowLevel(output, copy);
-    }
-}
-
-void TDesktop::Propagate(TModule& m, int n, FwValue* values, bool first) {
-    size_t base = depth_;
-    try {
-        PushFrame(m, n, values, first);
-        while (depth_ > base) {
-            StepFrame();
-            // Frames past their last output waited only for what they set off.
-            while (depth_ > base && frames_[depth_ - 1].nextOutput == AllOutputsTaken)
-                --frames_[--depth_].module->PathCount;
-        }
-    } catch (...) {
-        while (depth_ > base) frames_[--depth_].module->PathCount--;
-        throw;
-    }
-}
-
-void TDesktop::EmitOutput(TModule& m, int n, int k, const FwValue* values) {
-    if (k < 1 || k > m.OutputCount()) return;
-    // Called from inside an action: a frame of its own holds the copy, so the frames and arrays
-    // of the pass under way stay as they are; no frame above takes it over.
-    if (depth_ + 2 >= frames_.size())
-        throw Exception("The processing pass went deeper than the desktop has modules at \"" + m.GetTitle() + "\".");
-    Frame& hold = frames_[depth_++];
-    FwValue* copy = PoolArray(arrays_, depth_);
-    hold = {&m, copy, n, 1, 0, n, 0};
-    ++m.PathCount;
-    struct Release {
-        TDesktop& d;
-        ~Release() { --d.frames_[--d.depth_].module->PathCount; }
-    } release{*this};
-    std::memcpy(copy, values, sizeof(ValueArray));
-    if (!m.Act(n, k, copy)) return;
-    TOutput& output = m.Output(k);
-    if (showFlow_) ShowLevel(output, copy);
-    TModule* target = output.TargetModule();
-    if (target && target->PathCount == 0) Propagate(*target, output.TargetInput(), copy, true);
-}
-
-void TDesktop::ShowLevel(TOutput& output, const FwValue* values) {
-    ShowOn(output, output.Target(), static_cast<uint16_t>(MeanOf1024(values)), host_.Settings);
 }
 
 } // namespace fw

@@ -10,12 +10,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/app/catalog.h"
-#include "engine/app/utils.h"
+#include "engine/core/catalog.h"
+#include "engine/core/values.h"
+#include "engine/desktop/pass.h"
 #include "engine/desktop/ports.h"
-#include "engine/kinds/component_module.h"
-#include "engine/kinds/dlop_module.h"
-#include "engine/kinds/lua_module.h"
 #include "engine/module/module.h"
 
 namespace fw {
@@ -23,29 +21,25 @@ namespace fw {
 class TFlarewaveSettings;
 
 // What every desktop of the program shares: settings, catalog, module kinds and the clock.
+// The kinds are registered by whoever makes the host (TStandardHost: every kind of this build).
 class THostContext {
 public:
-    THostContext(TFlarewaveSettings& settings, const TCatalog& catalog);
+    THostContext(TFlarewaveSettings& settings, const TCatalog& catalog) : Settings(settings), Catalog(catalog) {}
 
     TFlarewaveSettings& Settings;
     const TCatalog& Catalog;
     IClockControl* Clock = nullptr;
     IUserPrompts* Prompts = nullptr; // null: messages go to stderr, questions are declined
     // A message for the user: a message box through the prompts, else a line on stderr.
-    void Tell(const std::string& caption, const std::string& text) const;
+    void Tell(const std::string& caption, const std::string& text) const { TellUser(Prompts, caption, text); }
     // While the application is minimized no pin shows the data flow.
     bool IsMinimized = false;
 
     IModuleKind* Kind(ExternalKind kind) const { return kinds_[kind]; }
+    // The kind that makes the modules of that catalog kind from now on; null: none.
     void SetKind(ExternalKind kind, IModuleKind* binder) { kinds_[kind] = binder; }
 
 private:
-    TLibraryModuleKind libraryKind_;
-    TDlopModuleKind dlopKind_;
-    TComponentModuleKind componentKind_;
-    TComponentInKind componentInKind_;
-    TComponentOutKind componentOutKind_;
-    TLuaModuleKind luaKind_;
     std::array<IModuleKind*, 6> kinds_{};
 };
 
@@ -128,12 +122,8 @@ public:
     std::string SkipModuleId;
 
     // One processing pass: starts every source and carries its values down every link.
-    void Process();
-    // Delivers values at input n of m and works off everything that follows, depth-first.
-    void Propagate(TModule& m, int n, FwValue* values, bool first);
-    // One action call of m for output k with a copy of the values, and their delivery over that
-    // output's link; also from inside an action (values into and out of a component).
-    void EmitOutput(TModule& m, int n, int k, const FwValue* values);
+    void Process() { pass_.Run(); }
+    TPass& Pass() { return pass_; }
 
     // For TModule.
     TModule& AppendModule(std::unique_ptr<TModule> module);
@@ -142,25 +132,10 @@ public:
     void IdChanged(TModule& module, const std::string& oldId);
 
 private:
-    struct Frame {
-        TModule* module;
-        FwValue* values;
-        int input;
-        int nextOutput;
-        int nextFeed; // next input to give a zero array before the arrival (0: none left)
-        int feedSkip; // the arriving input, which the zero feeds step over
-        int feedEnd;
-    };
-
     void DestroyAll();
     void IndexId(TModule& module);
     void UnindexId(TModule& module, const std::string& id);
     void OrderChanged() { positionsStale_ = true; }
-    void ReservePass();
-    void PushFrame(TModule& m, int n, FwValue* values, bool first);
-    void StepFrame();
-    void ShowLevel(TOutput& output, const FwValue* values);
-    void ResetPaths();
 
     THostContext& host_;
     IDesktopPort headless_;
@@ -177,12 +152,7 @@ private:
     std::vector<TModule*> selection_;
     int paintLock_ = 0;
     TOutput* highlighted_ = nullptr;
-
-    // Sized before the pass from the number of modules: one frame and one value array per depth.
-    std::vector<Frame> frames_;
-    std::vector<ValueArray> arrays_;
-    size_t depth_ = 0;
-    bool showFlow_ = false;
+    TPass pass_; // sized as modules are added
 };
 
 // Keeps the desktop's view hidden while modules are read into it, and shows it again however

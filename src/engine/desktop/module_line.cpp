@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/app/catalog.h"
-#include "engine/app/errors.h"
-#include "engine/app/utils.h"
+#include "engine/core/catalog.h"
+#include "engine/core/errors.h"
+#include "engine/core/text.h"
 #include "engine/desktop/desktop.h"
 #include "engine/desktop/ports.h"
 #include "engine/module/module.h"

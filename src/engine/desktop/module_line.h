@@ -41,7 +41,7 @@ TModule& ReadModuleLine(const std::string& line, TDesktop& desktop, bool visible
 std::string TitleProblem(const std::string& title);
 
 // A text without the spaces and control characters at its ends, as the line reads its fields.
-// Numbers are read with ReadDecimal (engine/app/utils.h), untrimmed.
+// Numbers are read with ReadDecimal (engine/core/text.h), untrimmed.
 std::string TrimBlanks(const std::string& text);
 
 } // namespace fw

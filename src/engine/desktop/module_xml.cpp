@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/app/errors.h"
-#include "engine/app/utils.h"
+#include "engine/core/errors.h"
+#include "engine/core/text.h"
 #include "engine/desktop/desktop.h"
 #include "engine/desktop/module_line.h"
 #include "engine/module/module.h"

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/clock.h"
+#include "engine/core/clock.h"
+#include "engine/core/tell.h"
 
 namespace fw {
 
@@ -44,11 +45,8 @@ public:
 };
 
 // Messages and questions for the user: message boxes in the window, stderr in the tool.
-class IUserPrompts {
+class IUserPrompts : public IMessageBox {
 public:
-    virtual ~IUserPrompts() = default;
-    // A message box with an OK button, captioned for example "Error".
-    virtual void ShowMessage(const std::string& caption, const std::string& text) = 0;
     // The DLOP replacement dialog over the catalogued DLOPs: false when it was not closed with
     // OK (or the list is empty), else the chosen file name.
     virtual bool PickDlop(const std::vector<std::string>& dlops, std::string& chosen) = 0;

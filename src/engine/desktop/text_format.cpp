@@ -7,8 +7,8 @@
 #include <optional>
 #include <sstream>
 
-#include "engine/app/errors.h"
-#include "engine/app/utils.h"
+#include "engine/core/errors.h"
+#include "engine/core/text.h"
 #include "engine/desktop/desktop.h"
 #include "engine/desktop/module_line.h"
 #include "engine/desktop/ports.h"

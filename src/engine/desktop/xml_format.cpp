@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/app/errors.h"
+#include "engine/core/errors.h"
 #include "engine/desktop/desktop.h"
 #include "engine/desktop/module_xml.h"
 #include "engine/desktop/ports.h"

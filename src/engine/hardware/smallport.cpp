@@ -1,6 +1,6 @@
 #include "engine/hardware/smallport.h"
 
-#include "engine/app/settings.h"
+#include "engine/core/settings.h"
 #include "platform/files.h"
 
 namespace fw {

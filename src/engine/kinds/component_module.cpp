@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/errors.h"
-#include "engine/app/settings.h"
+#include "engine/core/errors.h"
+#include "engine/core/settings.h"
 #include "engine/desktop/desktop.h"
+#include "engine/desktop/pass.h"
 #include "engine/desktop/xml_format.h"
 #include "engine/kinds/builtin_record.h"
 
@@ -20,6 +21,7 @@ namespace {
 struct TComponent {
     TModuleRecord Rec{};
     std::unique_ptr<TDesktop> Inner; // the component module's desktop; null for the pseudo modules
+    TModule* In = nullptr;           // the inner desktop's component input, where values enter
     uint64_t Within = 0;             // the modules inside it, however deep
     std::string Name, InputNames, OutputNames;
 };
@@ -121,8 +123,8 @@ uint8_t ComponentAction(TModuleRecord* rec, int32_t input, int32_t output, const
     if (input <= 0) return 1;
     const int outputs = rec->OutputCount;
     if (output != input && !(input > outputs && output == (outputs > 0 ? 1 : 0))) return 0;
-    TDesktop& inner = *Of(rec).Inner;
-    if (TModule* in = FirstOfKind(inner, ekComponentIn)) inner.EmitOutput(*in, 0, input, values);
+    TComponent& component = Of(rec);
+    if (component.In) component.Inner->Pass().EmitOutput(*component.In, 0, input, values);
     return 0;
 }
 
@@ -130,7 +132,7 @@ uint8_t ComponentAction(TModuleRecord* rec, int32_t input, int32_t output, const
 uint8_t ComponentOutAction(TModuleRecord* rec, int32_t input, int32_t, const char*, const char*, FwValue* values) {
     auto* inner = static_cast<TDesktop*>(rec->Data);
     if (TModule* component = inner ? inner->OwnerModule() : nullptr)
-        component->Desktop().EmitOutput(*component, 0, input, values);
+        component->Desktop().Pass().EmitOutput(*component, 0, input, values);
     return 0;
 }
 
@@ -145,7 +147,8 @@ TModuleRecord* TComponentModuleKind::Create(TModule& module, const TExternal& en
     LoadComponentFile(*inner, entry.Path()); // raises the reader's message
     const uint64_t within = ModulesWithin(*inner);
     int inputs = 0, outputs = 0;
-    if (TModule* in = FirstOfKind(*inner, ekComponentIn))
+    TModule* in = FirstOfKind(*inner, ekComponentIn);
+    if (in)
         for (int k = in->OutputCount(); k >= 1 && !inputs; --k)
             if (in->Output(k).IsLinked()) inputs = k;
     if (TModule* out = FirstOfKind(*inner, ekComponentOut))
@@ -155,13 +158,26 @@ TModuleRecord* TComponentModuleKind::Create(TModule& module, const TExternal& en
     TDesktop* data = inner.get();
     TModuleRecord* rec = MakeRecord(panel, ops, entry.FileName, inputs, outputs, data, ComponentAction, std::move(inner));
     Of(rec).Within = within;
+    Of(rec).In = in;
     return rec;
+}
+
+void TComponentModuleKind::BeginPass(TModule& module, TPass&) const {
+    if (TDesktop* inner = InnerDesktop(module)) inner->Process();
+}
+
+TDesktop* TComponentModuleKind::InnerDesktop(const TModule& module) const {
+    return module.Rec() ? Of(module.Rec()).Inner.get() : nullptr;
 }
 
 TModuleRecord* TComponentInKind::Create(TModule& module, const TExternal&, void* panel, TModuleOps& ops) {
     auto passOn = [](TModuleRecord*, int32_t, int32_t, const char*, const char*, FwValue*) -> uint8_t { return 1; };
     return MakeRecord(panel, ops, "Component input", 0, ComponentChannels, HoldingComponent(module), passOn);
 }
+
+bool TComponentInKind::BeginsPass(const TModule& module) const { return !module.Desktop().InsideComponent(); }
+
+void TComponentInKind::BeginPass(TModule& module, TPass& pass) const { pass.SetOffZeros(module); }
 
 TModuleRecord* TComponentOutKind::Create(TModule& module, const TExternal&, void* panel, TModuleOps& ops) {
     return MakeRecord(panel, ops, "Component output", ComponentChannels, 0, HoldingComponent(module),

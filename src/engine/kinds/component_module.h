@@ -17,11 +17,19 @@ public:
     // the desktop past the settings' MaxComponentModules, counted from the files, is refused
     // before any of it is built.
     TModuleRecord* Create(TModule& module, const TExternal& entry, void* panel, TModuleOps& ops) override;
+    // The inner desktop runs a pass of its own, at the component's place in the order.
+    bool BeginsPass(const TModule&) const override { return true; }
+    void BeginPass(TModule& module, TPass& pass) const override;
+    TDesktop* InnerDesktop(const TModule& module) const override;
 };
 
 class TComponentInKind final : public IModuleKind {
 public:
     TModuleRecord* Create(TModule& module, const TExternal& entry, void* panel, TModuleOps& ops) override;
+    // Inside a component the component's inputs feed it; on a desktop of its own it is a
+    // source of zeros.
+    bool BeginsPass(const TModule& module) const override;
+    void BeginPass(TModule& module, TPass& pass) const override;
 };
 
 class TComponentOutKind final : public IModuleKind {

@@ -7,7 +7,7 @@
 
 #include <flarewave/dlop.h>
 
-#include "engine/app/utils.h"
+#include "engine/core/values.h"
 #include "engine/kinds/builtin_record.h"
 #include "platform/dynlib.h"
 

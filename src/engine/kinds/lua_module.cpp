@@ -4,9 +4,10 @@
 #include <iostream>
 #include <memory>
 
-#include "engine/app/errors.h"
-#include "engine/app/settings.h"
-#include "engine/app/utils.h"
+#include "engine/core/errors.h"
+#include "engine/core/settings.h"
+#include "engine/core/values.h"
+#include "engine/core/time.h"
 #include "engine/desktop/desktop.h"
 #include "engine/kinds/builtin_record.h"
 #include "engine/kinds/lua_runtime.h"

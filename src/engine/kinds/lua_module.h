@@ -29,6 +29,8 @@ struct TLuaScriptFile;
 class TLuaModuleKind final : public IModuleKind {
 public:
     TModuleRecord* Create(TModule& module, const TExternal& entry, void* panel, TModuleOps& ops) override;
+    // A script runs on every input each pass: those no link feeds get zero arrays.
+    bool FeedsZeros() const override { return true; }
 
 private:
     // The record of the file at path, made at its first module.

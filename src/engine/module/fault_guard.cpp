@@ -147,8 +147,7 @@ void WriteFaultCounts(const TDesktop& desktop, std::ostream& out) {
         if (module->Faults().Unlisted() > 0)
             out << "The module " << ModuleLabel(*module) << " had " << module->Faults().Unlisted()
                 << " further faults of other kinds.\n";
-        if (module->Kind() == ekComponent && module->Rec())
-            if (auto* inner = static_cast<const TDesktop*>(module->Rec()->Data)) WriteFaultCounts(*inner, out);
+        if (const TDesktop* inner = module->InnerDesktop()) WriteFaultCounts(*inner, out);
     }
 }
 

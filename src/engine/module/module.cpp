@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/app/catalog.h"
-#include "engine/app/errors.h"
-#include "engine/app/requests.h"
-#include "engine/app/settings.h"
-#include "engine/app/utils.h"
+#include "engine/core/catalog.h"
+#include "engine/core/errors.h"
+#include "engine/module/requests.h"
+#include "engine/core/settings.h"
+#include "engine/core/text.h"
 #include "engine/desktop/desktop.h"
+#include "engine/desktop/pass.h"
 #include "engine/module/watchdog.h"
 
 namespace fw {
@@ -23,6 +24,10 @@ std::vector<std::string> PinNames(const char* names, int count) {
 }
 
 } // namespace
+
+bool IModuleKind::BeginsPass(const TModule& module) const { return module.IsSource(); }
+
+void IModuleKind::BeginPass(TModule& module, TPass& pass) const { pass.SetOff(module); }
 
 TModuleRecord* TLibraryModuleKind::Create(TModule& module, const TExternal& entry, void* panel, TModuleOps& ops) {
     const DynamicLibrary& library = *entry.Library;
@@ -76,9 +81,9 @@ void TModule::Build(const TExternal& entry) {
     if (!kind)
         throw Exception("\"" + fileName_ + "\" cannot be placed: modules of the kind \"" +
                         ExternalKindName(kind_) + "\" are not available in this version.");
-    panel_ = desktop_.Port().CreatePanel(*this);
+    void* panel = desktop_.Port().CreatePanel(*this);
     try {
-        rec_ = kind->Create(*this, entry, panel_, ops_);
+        rec_ = kind->Create(*this, entry, panel, ops_);
         CheckRecord();
     } catch (...) {
         // Nothing half-made stays behind: the record goes back to its module, the panel away.
@@ -87,8 +92,11 @@ void TModule::Build(const TExternal& entry) {
         throw;
     }
     FillHostCallbacks(*rec_);
+    kindOps_ = kind;
+    feedsZeros_ = kind->FeedsZeros();
     title_ = Name();
     BuildPins();
+    beginsPass_ = kind->BeginsPass(*this);
     Arrange();
     built_ = true;
 }
@@ -309,9 +317,8 @@ std::string TModule::FaultHint() const {
 void TModule::RunAgain() {
     faults_.Clear();
     stopped_ = false;
-    if (kind_ == ekComponent && rec_)
-        if (auto* inner = static_cast<TDesktop*>(rec_->Data))
-            for (TModule* m : inner->Modules()) m->RunAgain();
+    if (TDesktop* inner = InnerDesktop())
+        for (TModule* m : inner->Modules()) m->RunAgain();
     Changed();
 }
 

@@ -8,7 +8,7 @@
 
 #include <flarewave/module.h>
 
-#include "engine/app/catalog.h"
+#include "engine/core/catalog.h"
 #include "engine/module/color.h"
 #include "engine/module/fault_guard.h"
 #include "engine/module/pins.h"
@@ -16,6 +16,7 @@
 namespace fw {
 
 class TDesktop;
+class TPass;
 
 // The operations of one instance, bound by its kind when the module is made.
 struct TModuleOps {
@@ -31,11 +32,22 @@ struct TModuleOps {
 };
 
 // A kind of module (plug-in library, component, Lua script, DLOP, ...): binds the operations
-// of a new instance and makes its record. Throws fw::Exception when it cannot.
+// of a new instance and makes its record, and says what the processing pass must do for it.
 class IModuleKind {
 public:
     virtual ~IModuleKind() = default;
+    // Throws fw::Exception when it cannot.
     virtual TModuleRecord* Create(TModule& module, const TExternal& entry, void* panel, TModuleOps& ops) = 0;
+    // Whether the module has something to do as a pass begins (asked once, when it is made):
+    // by default a source has.
+    virtual bool BeginsPass(const TModule& module) const;
+    // Then, as each pass begins: a source sets off its values; other kinds start what they hold.
+    virtual void BeginPass(TModule& module, TPass& pass) const;
+    // Whether an arrival first gives the module's unlinked inputs zero arrays, so that every
+    // input is heard in each pass.
+    virtual bool FeedsZeros() const { return false; }
+    // The desktop a module of this kind holds inside it, or null.
+    virtual TDesktop* InnerDesktop(const TModule&) const { return nullptr; }
 };
 
 // Where the panel's parts sit, worked out by Arrange.
@@ -101,6 +113,13 @@ public:
     bool HasSettings() const { return rec_ && rec_->HasSettings; }
 
     bool IsSource() const { return InputCount() == 0 && OutputCount() >= 1; }
+
+    // What the module's kind asks of the processing pass (see IModuleKind).
+    void BeginPass(TPass& pass) {
+        if (beginsPass_) kindOps_->BeginPass(*this, pass);
+    }
+    bool FeedsZeros() const { return feedsZeros_; }
+    TDesktop* InnerDesktop() const { return kindOps_ ? kindOps_->InnerDesktop(*this) : nullptr; }
 
     // Panel geometry, in desktop client coordinates.
     int Left = 0, Top = 0, Width = 0, Height = 0;
@@ -168,9 +187,14 @@ private:
     std::string id_;
     std::string fileName_;
     ExternalKind kind_ = ekModule;
+    // What the kind told when the module was made, read by the pass at every module: in the
+    // padding beside what a hop reads anyway. Nothing here may move the record and the action a
+    // cache line further, nor the pass read another line of each module (a 100 000-module chain
+    // pays for each).
+    bool feedsZeros_ = false;
+    bool beginsPass_ = false;
     TModuleRecord* rec_ = nullptr;
     TModuleOps ops_;
-    void* panel_ = nullptr;
 
     std::string title_;
     std::string inputLinks_;
@@ -186,6 +210,7 @@ private:
     bool stopped_ = false;
     TFaultLog faults_;
     TModuleLayout layout_;
+    const IModuleKind* kindOps_ = nullptr; // asked by few modules in a pass
 };
 
 // The kind that drives plug-in libraries through their exports.

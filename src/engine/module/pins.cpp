@@ -1,8 +1,8 @@
 #include "engine/module/pins.h"
 
-#include "engine/app/errors.h"
-#include "engine/app/settings.h"
-#include "engine/app/utils.h"
+#include "engine/core/errors.h"
+#include "engine/core/settings.h"
+#include "engine/core/time.h"
 #include "engine/desktop/desktop.h"
 #include "engine/module/module.h"
 

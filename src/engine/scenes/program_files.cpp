@@ -7,8 +7,8 @@
 #include <optional>
 #include <sstream>
 
-#include "engine/app/errors.h"
-#include "engine/app/utils.h"
+#include "engine/core/errors.h"
+#include "engine/core/text.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
 

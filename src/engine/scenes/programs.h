@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/tick.h"
+#include "engine/scenes/services.h"
 #include "platform/file_set.h"
 #include "engine/scenes/ports.h"
 #include "engine/scenes/scene.h"

@@ -5,9 +5,9 @@
 #include <unordered_map>
 #include <utility>
 
-#include "engine/app/requests.h"
-#include "engine/app/settings.h"
-#include "engine/app/utils.h"
+#include "engine/module/requests.h"
+#include "engine/core/settings.h"
+#include "engine/core/time.h"
 #include "engine/desktop/desktop.h"
 #include "engine/scenes/program_files.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/tick.h"
+#include "engine/scenes/services.h"
 #include "engine/scenes/ports.h"
 #include "engine/scenes/scene.h"
 

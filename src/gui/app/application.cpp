@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/settings.h"
+#include "engine/core/settings.h"
 #include "engine/module/watchdog.h"
 #include "gui/app/formflarewave.h"
 #include "gui/app/splash.h"

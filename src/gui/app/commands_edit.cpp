@@ -9,7 +9,7 @@
 
 #include "engine/app/edits.h"
 #include "engine/app/session.h"
-#include "engine/app/settings.h"
+#include "engine/core/settings.h"
 #include "engine/desktop/clipboard.h"
 #include "engine/desktop/desktop.h"
 #include "engine/module/module.h"
@@ -91,29 +91,29 @@ bool TformFlarewave::Confirm(std::initializer_list<const char*> lines) {
 }
 
 void TformFlarewave::miUndoClick() {
-    if (settings_.Lock) return;
+    if (Locked()) return;
     desktop_->CancelGesture();
     CommitDetailsSettings();
     undo_->undo();
 }
 
 void TformFlarewave::miRedoClick() {
-    if (settings_.Lock) return;
+    if (Locked()) return;
     desktop_->CancelGesture();
     CommitDetailsSettings();
     undo_->redo();
 }
 
 void TformFlarewave::BringToFront() {
-    if (!settings_.Lock) RecordEdit("Bring to Front", [this] { EngineDesktop().BringSelectionToFront(); });
+    if (!Locked()) RecordEdit("Bring to Front", [this] { EngineDesktop().BringSelectionToFront(); });
 }
 
 void TformFlarewave::SendToBack() {
-    if (!settings_.Lock) RecordEdit("Send to Back", [this] { EngineDesktop().SendSelectionToBack(); });
+    if (!Locked()) RecordEdit("Send to Back", [this] { EngineDesktop().SendSelectionToBack(); });
 }
 
 void TformFlarewave::miCutClick() {
-    if (settings_.Lock || EngineDesktop().Selection().empty()) return;
+    if (Locked() || EngineDesktop().Selection().empty()) return;
     if (!Confirm({"Although the modules and connections could be recovered ",
                   "using the clipboard, this may delete the scene data.", "All programs will also be saved.",
                   "Are you sure?"}))
@@ -124,7 +124,7 @@ void TformFlarewave::miCutClick() {
 }
 
 void TformFlarewave::miCopyClick() {
-    if (!settings_.Lock) fw::CopySelection(EngineDesktop(), *clipboard_);
+    if (!Locked()) fw::CopySelection(EngineDesktop(), *clipboard_);
 }
 
 void TformFlarewave::DragPastedModules() {
@@ -136,7 +136,7 @@ void TformFlarewave::DragPastedModules() {
 }
 
 void TformFlarewave::miPasteClick() {
-    if (settings_.Lock) return;
+    if (Locked()) return;
     desktop_->DropPlaced(); // a group pasted before lands first
     EngineDesktop().SelectAll(false);
     BeginPlacing("Paste");
@@ -145,7 +145,7 @@ void TformFlarewave::miPasteClick() {
 }
 
 void TformFlarewave::miPasteArrayClick() {
-    if (settings_.Lock) return;
+    if (Locked()) return;
     desktop_->DropPlaced();
     int result = formPasteArray_->exec();
     if (result == TformPasteArray::Cancel) return;
@@ -162,7 +162,7 @@ void TformFlarewave::DeleteModule(fw::TModule& module) {
 }
 
 void TformFlarewave::miDeleteClick() {
-    if (settings_.Lock || EngineDesktop().Selection().empty()) return;
+    if (Locked() || EngineDesktop().Selection().empty()) return;
     if (!Confirm({"This will permanently delete all selected modules.", "All programs will also be saved.",
                   "Are you sure?"}))
         return;
@@ -170,11 +170,11 @@ void TformFlarewave::miDeleteClick() {
 }
 
 void TformFlarewave::miSelectAllClick() {
-    if (!settings_.Lock) EngineDesktop().SelectAll(true);
+    if (!Locked()) EngineDesktop().SelectAll(true);
 }
 
 void TformFlarewave::SetSelectionLayer(int layer) {
-    if (!settings_.Lock) RecordEdit("Set Layer", [this, layer] { EngineDesktop().SetSelectionLayer(layer); });
+    if (!Locked()) RecordEdit("Set Layer", [this, layer] { EngineDesktop().SetSelectionLayer(layer); });
 }
 
 void TformFlarewave::miContextSetModuleColorClick() {
@@ -190,7 +190,7 @@ void TformFlarewave::miContextSetModuleColorClick() {
 }
 
 void TformFlarewave::OpenContextMenu(fw::TModule& module, const QPoint& globalPos) {
-    if (settings_.Lock) return;
+    if (Locked()) return;
     bool scenes = module.TakesPartInScenes();
     miContextExclude_->setVisible(scenes);
     miContextApplyToAll_->setVisible(scenes);

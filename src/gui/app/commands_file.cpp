@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QUndoStack>
 
-#include "engine/app/utils.h"
 #include "platform/files.h"
 #include "gui/desktop/desktopview.h"
 #include "gui/ui/formdetails.h"

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/app/settings.h"
+#include "engine/core/settings.h"
 #include "engine/desktop/desktop.h"
 #include "engine/module/module.h"
 #include "gui/app/formtrace.h"
@@ -57,7 +57,7 @@ void TformFlarewave::miLockClick() {
 }
 
 void TformFlarewave::ApplyLockToMenus() {
-    const bool unlocked = !settings_.Lock;
+    const bool unlocked = !Locked();
     miEdit_->menuAction()->setVisible(unlocked);
     miLayer_->menuAction()->setVisible(unlocked);
     for (QMenu* menu : {miInput_, miProcess_, miOutput_, miDLOP_, miLUA_, miComponents_})

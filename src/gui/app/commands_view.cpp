@@ -7,7 +7,7 @@
 #include <QToolBar>
 #include <QWindow>
 
-#include "engine/app/settings.h"
+#include "engine/core/settings.h"
 #include "engine/desktop/desktop.h"
 #include "gui/app/keys.h"
 #include "gui/app/statuspanels.h"
@@ -140,7 +140,7 @@ void TformFlarewave::ApplyWindowSettings() {
     // The desktop asks ShowTooltips() for every hint: nothing else to update.
 }
 
-bool TformFlarewave::ShowTooltips() const { return settings_.ShowTooltips && !settings_.Lock; }
+bool TformFlarewave::ShowTooltips() const { return settings_.ShowTooltips && !Locked(); }
 
 void TformFlarewave::UpdateScrollIndicator() { statusBar_->SetPanelText(1, ScrollLockOn() ? "SCROLL" : ""); }
 

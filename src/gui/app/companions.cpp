@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "engine/app/settings.h"
+#include "engine/core/settings.h"
 #include "gui/app/toplevels.h"
 #include "platform/files.h"
 #include "platform/run_program.h"

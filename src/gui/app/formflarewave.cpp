@@ -21,12 +21,12 @@
 
 #include "engine/app/commandline.h"
 #include "engine/app/edits.h"
-#include "engine/app/errors.h"
+#include "engine/core/errors.h"
 #include "engine/app/recovery.h"
 #include "engine/app/session.h"
 #include "engine/desktop/clipboard.h"
-#include "engine/app/settings.h"
-#include "engine/app/utils.h"
+#include "engine/core/settings.h"
+#include "engine/core/time.h"
 #include "engine/desktop/desktop.h"
 #include "engine/module/module.h"
 #include "gui/app/companions.h"
@@ -370,7 +370,7 @@ void TformFlarewave::miModuleClick(int external, bool fromPopup) {
     desktop_->BeginModuleDrag(module, QPoint(0, 0));
 }
 
-bool TformFlarewave::Locked() const { return settings_.Lock; }
+bool TformFlarewave::Locked() const { return settings_.DesktopLocked(); }
 
 void TformFlarewave::ShowPinStatus(const fw::TConnector* pin) {
     if (!pin) {

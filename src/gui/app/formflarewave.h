@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/app/catalog.h"
+#include "engine/core/catalog.h"
 #include "engine/app/session.h"
 #include "engine/desktop/ports.h"
 #include "gui/desktop/desktophost.h"

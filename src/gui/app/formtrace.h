@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "engine/app/trace.h"
+#include "engine/core/trace.h"
 #include "engine/desktop/ports.h"
 
 class QCheckBox;

@@ -16,8 +16,7 @@
 
 #include "engine/app/edits.h"
 #include "engine/app/recovery.h"
-#include "engine/app/settings.h"
-#include "engine/app/utils.h"
+#include "engine/core/settings.h"
 #include "engine/module/module.h"
 #include "gui/desktop/desktopview.h"
 #include "gui/ui/formdetails.h"

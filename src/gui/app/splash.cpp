@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QScreen>
 
+#include "engine/core/version.h"
 #include "gui/ui/appicon.h"
 
 namespace {
@@ -27,7 +28,7 @@ TformSplash::TformSplash(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Q
     QPalette light = palette();
     light.setColor(QPalette::WindowText, Qt::white);
 
-    labelVersion = new QLabel("V 0.86", this);
+    labelVersion = new QLabel(QString("V %1").arg(fw::ProgramVersion), this);
     labelVersion->setObjectName("labelVersion");
     labelVersion->setPalette(light);
     labelVersion->setGeometry(300, 90, 90, 16);

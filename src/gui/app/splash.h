@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include "engine/app/catalog.h"
+#include "engine/core/catalog.h"
 
 class QLabel;
 

@@ -15,6 +15,7 @@ class TModule;
 class IDesktopHost {
 public:
     virtual ~IDesktopHost() = default;
+    // The engine's lock rule (TFlarewaveSettings::DesktopLocked).
     virtual bool Locked() const = 0;
     virtual bool ShowTooltips() const { return true; }
     // Status-bar panels 2 to 4: the pin under the pointer, or empty.

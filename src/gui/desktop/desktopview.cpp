@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <climits>
 
-#include "engine/app/errors.h"
-#include "engine/app/settings.h"
+#include "engine/core/errors.h"
+#include "engine/core/settings.h"
 #include "engine/desktop/desktop.h"
 #include "engine/desktop/module_line.h"
 #include "engine/module/module.h"

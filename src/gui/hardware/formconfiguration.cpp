@@ -17,8 +17,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "engine/app/settings.h"
-#include "engine/app/utils.h"
+#include "engine/core/settings.h"
+#include "engine/core/time.h"
 
 namespace {
 

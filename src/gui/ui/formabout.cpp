@@ -18,6 +18,8 @@
 
 #include <vector>
 
+#include "engine/core/version.h"
+
 #include "gui/ui/appicon.h"
 
 namespace {
@@ -127,7 +129,7 @@ TformAbout::TformAbout(QWidget* parent) : QDialog(parent) {
     Q_INIT_RESOURCE(formabout);
     openUrl_ = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     setObjectName("formAbout");
-    setWindowTitle("About Flarewave V0.86");
+    setWindowTitle(QString("About Flarewave V%1").arg(fw::ProgramVersion));
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
 
     auto* layout = new QVBoxLayout(this);
@@ -164,7 +166,8 @@ void TformAbout::AddHeader() {
     title->setObjectName("labelTitle");
     title->setAlignment(Qt::AlignCenter);
     titles->addWidget(title);
-    QLabel* subtitle = ScaledLabel("Version 0.86 \u2013 a modular light-show controller", this, 1.0, false);
+    QString version = QString("Version %1 \u2013 a modular light-show controller").arg(fw::ProgramVersion);
+    QLabel* subtitle = ScaledLabel(version, this, 1.0, false);
     subtitle->setAlignment(Qt::AlignCenter);
     titles->addWidget(subtitle);
     titles->addStretch();
@@ -209,7 +212,7 @@ void TformAbout::AddNotice() {
     auto* lines = new QVBoxLayout(groupBoxNotice_);
     lines->setContentsMargins(12, 10, 12, 12);
     lines->setSpacing(4);
-    lines->addWidget(ScaledLabel("Flarewave V0.86", groupBoxNotice_, 1.0, true));
+    lines->addWidget(ScaledLabel(QString("Flarewave V%1").arg(fw::ProgramVersion), groupBoxNotice_, 1.0, true));
     lines->addWidget(new QLabel("Copyright \u00a9 the Flarewave developers.", groupBoxNotice_));
     lines->addWidget(new QLabel("Flarewave is free software: you may use, change and pass it on under the "
                                 "terms of the",

@@ -1,4 +1,4 @@
-#include "engine/app/requests.h"
+#include "engine/module/requests.h"
 
 namespace fw {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/extension_menus.h"
+#include "engine/core/extension_menus.h"
 #include "platform/dynlib.h"
 
 namespace fw {

@@ -1,9 +1,9 @@
-#include "engine/app/clock.h"
+#include "engine/core/clock.h"
 
 #include <chrono>
 #include <cstdio>
 
-#include "engine/app/errors.h"
+#include "engine/core/errors.h"
 
 namespace fw {
 

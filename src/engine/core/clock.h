@@ -14,8 +14,6 @@
 
 namespace fw {
 
-// Wakes the main thread so that it calls TProcessingClock::RunPendingTick. Called on the clock
-// thread; the GUI posts a queued call, the command-line tool wakes its own loop.
 // The processing clock as the desktop uses it: every change of the graph holds it stopped.
 class IClockControl {
 public:
@@ -40,6 +38,8 @@ private:
     IClockControl* clock_;
 };
 
+// Wakes the main thread so that it calls TProcessingClock::RunPendingTick. Called on the clock
+// thread; the GUI posts a queued call, the command-line tool wakes its own loop.
 class IMainThreadWaker {
 public:
     virtual ~IMainThreadWaker() = default;

@@ -79,7 +79,10 @@ public:
     bool VisualiseUsingAllPossibleShades = false;
     int16_t DisplayValues = 512; // 0, 100, 128, 256 or 512
     bool AlwaysFinishFades = false;
-    bool Lock = false;
+    bool Lock = false; // Tools > Lock; ask DesktopLocked
+    // While locked the show plays and module settings open, but nothing changes the desktop:
+    // no edit, selection, link, rename or context menu, and no tooltips or pin highlights.
+    bool DesktopLocked() const { return Lock; }
     bool ProgramManager = true;
     bool SceneManager = true;
     bool ToolBar = false;

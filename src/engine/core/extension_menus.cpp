@@ -1,4 +1,4 @@
-#include "engine/app/extension_menus.h"
+#include "engine/core/extension_menus.h"
 
 #include <algorithm>
 #include <cctype>

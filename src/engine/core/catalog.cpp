@@ -1,10 +1,10 @@
-#include "engine/app/catalog.h"
+#include "engine/core/catalog.h"
 
 #include <algorithm>
 
 #include <flarewave/module.h>
 
-#include "engine/app/utils.h"
+#include "engine/core/text.h"
 #include "platform/files.h"
 
 namespace fw {

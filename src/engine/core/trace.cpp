@@ -1,8 +1,8 @@
-#include "engine/app/trace.h"
+#include "engine/core/trace.h"
 
 #include <charconv>
 
-#include "engine/app/utils.h"
+#include "engine/core/time.h"
 #include "platform/clock.h"
 
 namespace fw {

@@ -1,4 +1,4 @@
-#include "engine/app/settings.h"
+#include "engine/core/settings.h"
 
 #include <algorithm>
 #include <iostream>

@@ -1,6 +1,6 @@
-#include "engine/app/catalog_report.h"
+#include "engine/core/catalog_report.h"
 
-#include "engine/app/catalog.h"
+#include "engine/core/catalog.h"
 
 namespace fw {
 namespace {
