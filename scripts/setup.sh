@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ g++-multilib pkg-config qt6-base-dev libgl-dev
           libluajit-5.1-dev libpugixml-dev liblo-dev libasound2-dev libsndfile1-dev libgtest-dev libgmock-dev libbenchmark-dev
-          ola iproute2 util-linux trayer desktop-file-utils xdg-utils shared-mime-info libglib2.0-bin xvfb xauth xdotool x11-utils openbox wmctrl x11-xserver-utils imagemagick python3 tesseract-ocr clang libclang-rt-14-dev
+          ola libola-dev iproute2 util-linux trayer desktop-file-utils xdg-utils shared-mime-info libglib2.0-bin xvfb xauth xdotool x11-utils openbox wmctrl x11-xserver-utils imagemagick python3 tesseract-ocr clang libclang-rt-14-dev
           mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine64 dpkg-dev xz-utils)
 missing=()
 for p in "${packages[@]}"; do

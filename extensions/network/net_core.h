@@ -17,7 +17,7 @@
 
 namespace fwnet {
 
-enum class Protocol { ArtNet, Sacn };
+enum class Protocol { ArtNet, Sacn, Ola };
 
 constexpr int UniverseSize = 512;
 constexpr int MaxChannels = FW_MAX_PINS;
@@ -29,19 +29,22 @@ constexpr uint16_t SacnPort = 5568;
 constexpr int SacnMaxUniverse = 63999;
 constexpr int SacnDefaultPriority = 100;
 constexpr int SacnMaxPriority = 200;
+constexpr int OlaMaxUniverse = 65535;
+constexpr int OlaDefaultRpcPort = 9010;
 
-// What one instance stores. Art-Net names its universe by net, sub-net and universe; sACN by
-// universe alone. An empty target means the default: broadcast for Art-Net, the universe's
-// multicast group for sACN.
+// What one instance stores. Art-Net names its universe by net, sub-net and universe; sACN and
+// OLA by universe alone. An empty target means the default: broadcast for Art-Net, the
+// universe's multicast group for sACN. OLA's daemon is reached on this computer at its RPC port.
 struct Settings {
     std::string target;
     int net = 0;       // Art-Net 0..127
     int subnet = 0;    // Art-Net 0..15
-    int universe = 0;  // Art-Net 0..15, sACN 1..63999
+    int universe = 0;  // Art-Net 0..15, sACN 1..63999, OLA 0..65535
     int first = 1;     // first channel 1..512
     int channels = MaxChannels;
     int priority = SacnDefaultPriority; // sACN only
     int rate = DefaultRate;
+    int rpcPort = OlaDefaultRpcPort; // OLA only
 
     bool operator==(const Settings&) const = default;
 };
@@ -55,7 +58,8 @@ std::string FormatSettings(Protocol protocol, const Settings& settings);
 bool ResolveTarget(Protocol protocol, const Settings& settings, sockaddr_in& to);
 // "a.b.c.d:port" for messages.
 std::string AddressText(const sockaddr_in& to);
-// The universe as users read it: "0:0:1" for Art-Net, "1" for sACN.
+const char* ProtocolName(Protocol protocol);
+// The universe as users read it: "0:0:1" for Art-Net, "1" for sACN and OLA.
 std::string UniverseText(Protocol protocol, const Settings& settings);
 
 // The level a channel gets from an input: the rounded mean of the 1024 values (halves to the

@@ -19,6 +19,9 @@
 #include <thread>
 
 #include "net_core.h"
+#ifdef NET_OLA
+#include "ola_link.h"
+#endif
 
 namespace fwnet {
 
@@ -53,19 +56,18 @@ namespace {
 
 constexpr const char* SourceName = "Flarewave";
 
-const char* ProtocolName(Protocol protocol) { return protocol == Protocol::ArtNet ? "Art-Net" : "sACN"; }
 
 bool SameTarget(const sockaddr_in& a, const sockaddr_in& b) {
     return a.sin_addr.s_addr == b.sin_addr.s_addr && a.sin_port == b.sin_port;
 }
 
 uint16_t UniverseNumber(Protocol protocol, const Settings& s) {
-    if (protocol == Protocol::Sacn) return static_cast<uint16_t>(s.universe);
+    if (protocol != Protocol::ArtNet) return static_cast<uint16_t>(s.universe);
     return static_cast<uint16_t>(s.net << 8 | s.subnet << 4 | s.universe);
 }
 
 std::string UniverseName(const Universe& u) {
-    if (u.protocol == Protocol::Sacn) return std::to_string(u.number);
+    if (u.protocol != Protocol::ArtNet) return std::to_string(u.number);
     return std::to_string(u.number >> 8) + ":" + std::to_string((u.number >> 4) & 15) + ":" +
            std::to_string(u.number & 15);
 }
@@ -195,11 +197,11 @@ private:
         }
     }
 
-    bool OpenSocket(Universe& u) {
+    bool OpenSocket(std::string& error) {
         if (socket_ >= 0) return true;
         socket_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         if (socket_ < 0) {
-            Report(u, std::string("cannot open a socket: ") + std::strerror(errno));
+            error = std::string("cannot open a socket: ") + std::strerror(errno);
             return false;
         }
         const int on = 1;
@@ -210,9 +212,21 @@ private:
     void Send(Universe& u, uint32_t changes, uint8_t options = 0) {
         u.sentChanges = changes;
         u.everSent = true;
-        if (!OpenSocket(u)) return;
         uint8_t data[UniverseSize];
         for (size_t c = 0; c < UniverseSize; ++c) data[c] = u.levels[c].load(std::memory_order_relaxed);
+        std::string error;
+        const bool sent = u.protocol == Protocol::Ola ? SendToOla(u, data, error) : SendPacket(u, data, options, error);
+        if (!sent) {
+            Report(u, error);
+        } else if (!u.error.empty()) {
+            std::fprintf(stderr, "%s: universe %s to %s: sending again\n", ProtocolName(u.protocol),
+                         UniverseName(u).c_str(), AddressText(u.to).c_str());
+            u.error.clear();
+        }
+    }
+
+    bool SendPacket(Universe& u, const uint8_t* data, uint8_t options, std::string& error) {
+        if (!OpenSocket(error)) return false;
         size_t size = 0;
         if (u.protocol == Protocol::ArtNet) {
             u.sequence = NextSequence(u.protocol, u.sequence);
@@ -227,19 +241,31 @@ private:
         }
         const ssize_t sent = ::sendto(socket_, packet_, size, MSG_DONTWAIT | MSG_NOSIGNAL,
                                       reinterpret_cast<const sockaddr*>(&u.to), sizeof u.to);
-        if (sent < 0) {
-            Report(u, std::strerror(errno));
-            // A socket that lost its interface is made anew on the next try.
-            if (errno == ENODEV || errno == EBADF || errno == ENOTSOCK) {
-                ::close(socket_);
-                socket_ = -1;
-            }
-        } else if (!u.error.empty()) {
-            std::fprintf(stderr, "%s: universe %s to %s: sending again\n", ProtocolName(u.protocol),
-                         UniverseName(u).c_str(), AddressText(u.to).c_str());
-            u.error.clear();
+        if (sent >= 0) return true;
+        error = std::strerror(errno);
+        // A socket that lost its interface is made anew on the next try.
+        if (errno == ENODEV || errno == EBADF || errno == ENOTSOCK) {
+            ::close(socket_);
+            socket_ = -1;
         }
+        return false;
     }
+
+#ifdef NET_OLA
+    // One connection to each daemon port in use, made on this thread.
+    bool SendToOla(Universe& u, const uint8_t* data, std::string& error) {
+        const uint16_t port = ntohs(u.to.sin_port);
+        auto link = std::find_if(ola_.begin(), ola_.end(), [port](const auto& each) { return each.first == port; });
+        if (link == ola_.end()) link = ola_.insert(ola_.end(), {port, std::make_unique<OlaLink>(port)});
+        return link->second->Send(u.number, data, u.length, u.priority, error);
+    }
+    std::vector<std::pair<uint16_t, std::unique_ptr<OlaLink>>> ola_;
+#else
+    static bool SendToOla(Universe&, const uint8_t*, std::string& error) {
+        error = "this library does not speak to OLA";
+        return false;
+    }
+#endif
 
     // Once per spell of failures: the next one is told only after a packet went out again.
     void Report(Universe& u, const std::string& why) {
@@ -332,7 +358,8 @@ std::string StatusText(const Instance* instance) {
     if (!instance->universe) return "Not sending";
     if (!instance->universe->live.load(std::memory_order_acquire)) return "Waiting for the first levels";
     std::string error = TheRegistry().Error(instance->universe);
-    return error.empty() ? "Sending" : "Cannot send: " + error + " (retrying)";
+    if (error.empty()) return "Sending";
+    return instance->protocol == Protocol::Ola ? error + ", retrying" : "Cannot send: " + error + " (retrying)";
 }
 
 } // namespace fwnet

@@ -16,6 +16,8 @@ const FwSetting Net = fwkit::Int("net", 0, 127, 0);
 const FwSetting Subnet = fwkit::Int("subnet", 0, 15, 0);
 const FwSetting ArtNetUniverse = fwkit::Int("universe", 0, 15, 0);
 const FwSetting SacnUniverse = fwkit::Int("universe", 1, SacnMaxUniverse, 1);
+const FwSetting OlaUniverse = fwkit::Int("universe", 0, OlaMaxUniverse, 1);
+const FwSetting RpcPort = fwkit::Int("rpcport", 1, 65535, OlaDefaultRpcPort);
 const FwSetting Priority = fwkit::Int("priority", 0, SacnMaxPriority, SacnDefaultPriority);
 const FwSetting First = fwkit::Int("first", 1, UniverseSize, 1);
 const FwSetting Channels = fwkit::Int("channels", 1, MaxChannels, MaxChannels);
@@ -26,7 +28,14 @@ const char* const LossNames[] = {"hold", "zero"};
 const FwSetting Loss = fwkit::Name("loss", LossNames);
 const FwSetting LossMs = fwkit::Int("lossms", 100, 60000, 2500);
 
-const FwSetting& UniverseSetting(Protocol protocol) { return protocol == Protocol::Sacn ? SacnUniverse : ArtNetUniverse; }
+const FwSetting& UniverseSetting(Protocol protocol) {
+    switch (protocol) {
+    case Protocol::Sacn: return SacnUniverse;
+    case Protocol::Ola: return OlaUniverse;
+    case Protocol::ArtNet: break;
+    }
+    return ArtNetUniverse;
+}
 
 // "a.b.c.d" or "a.b.c.d:port"; inet_pton takes the four decimal parts only.
 bool ParseTarget(const std::string& text, sockaddr_in& to, uint16_t defaultPort) {
@@ -66,8 +75,11 @@ Settings ParseSettings(Protocol protocol, const char* text) {
     if (protocol == Protocol::ArtNet) {
         s.net = items.Int(Net);
         s.subnet = items.Int(Subnet);
-    } else {
+    } else if (protocol == Protocol::Sacn) {
         s.priority = items.Int(Priority);
+    } else {
+        s.target.clear();
+        s.rpcPort = items.Int(RpcPort);
     }
     s.universe = items.Int(UniverseSetting(protocol));
     s.first = items.Int(First);
@@ -78,11 +90,12 @@ Settings ParseSettings(Protocol protocol, const char* text) {
 
 std::string FormatSettings(Protocol protocol, const Settings& s) {
     fwkit::Text text;
-    text.Add("target", s.target);
+    if (protocol != Protocol::Ola) text.Add("target", s.target);
     if (protocol == Protocol::ArtNet) text.Add(Net, s.net).Add(Subnet, s.subnet);
     text.Add(UniverseSetting(protocol), s.universe);
     if (protocol == Protocol::Sacn) text.Add(Priority, s.priority);
     text.Add(First, s.first).Add(Channels, s.channels).Add(Rate, s.rate);
+    if (protocol == Protocol::Ola) text.Add(RpcPort, s.rpcPort);
     return text.str();
 }
 
@@ -117,6 +130,13 @@ std::string FormatInputSettings(Protocol protocol, const InputSettings& s) {
 }
 
 bool ResolveTarget(Protocol protocol, const Settings& s, sockaddr_in& to) {
+    if (protocol == Protocol::Ola) { // the daemon's RPC port on this computer
+        to = {};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<uint16_t>(s.rpcPort));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return true;
+    }
     const uint16_t port = protocol == Protocol::ArtNet ? ArtNetPort : SacnPort;
     if (!s.target.empty()) return ParseTarget(s.target, to, port);
     to = {};
@@ -132,8 +152,17 @@ std::string AddressText(const sockaddr_in& to) {
     return std::string(host) + ":" + std::to_string(ntohs(to.sin_port));
 }
 
+const char* ProtocolName(Protocol protocol) {
+    switch (protocol) {
+    case Protocol::Sacn: return "sACN";
+    case Protocol::Ola: return "OLA";
+    case Protocol::ArtNet: break;
+    }
+    return "Art-Net";
+}
+
 std::string UniverseText(Protocol protocol, const Settings& s) {
-    if (protocol == Protocol::Sacn) return std::to_string(s.universe);
+    if (protocol != Protocol::ArtNet) return std::to_string(s.universe);
     return std::to_string(s.net) + ":" + std::to_string(s.subnet) + ":" + std::to_string(s.universe);
 }
 

@@ -41,28 +41,17 @@ template <typename F> void EveryHalfSecond(QWidget* owner, F look) {
 class NetView : public QWidget {
 public:
     NetView(QWidget* parent, fwnet::Instance* instance) : QWidget(parent), instance_(instance) {
-        setObjectName(instance->protocol == fwnet::Protocol::ArtNet ? "artnetSettings" : "sacnSettings");
+        const char* const names[] = {"artnetSettings", "sacnSettings", "olaSettings"};
+        setObjectName(names[static_cast<int>(instance->protocol)]);
         const fwnet::Settings& s = instance->settings;
         auto* form = new QFormLayout(this);
-        target_ = new QLineEdit(QString::fromStdString(s.target), this);
-        target_->setObjectName("editTarget");
-        target_->setPlaceholderText(Sacn() ? "multicast group of the universe" : "broadcast (255.255.255.255)");
-        target_->setToolTip("An IPv4 address, optionally with \":port\"; empty for the default");
-        target_->setMinimumWidth(220);
-        form->addRow("&Target address:", target_);
-        connect(target_, &QLineEdit::editingFinished, this, [this] { TakeTarget(); });
-        if (Sacn()) {
-            universe_ = Spin("spinUniverse", 1, fwnet::SacnMaxUniverse, s.universe);
-            form->addRow("&Universe:", universe_);
-            priority_ = Spin("spinPriority", 0, fwnet::SacnMaxPriority, s.priority);
-            form->addRow("&Priority:", priority_);
+        if (Ola()) {
+            universe_ = Spin("spinUniverse", 0, fwnet::OlaMaxUniverse, s.universe);
+            form->addRow("OLA &universe:", universe_);
+            rpcPort_ = Spin("spinRpcPort", 1, 65535, s.rpcPort);
+            form->addRow("Daemon's &RPC port:", rpcPort_);
         } else {
-            net_ = Spin("spinNet", 0, 127, s.net);
-            form->addRow("&Net:", net_);
-            subnet_ = Spin("spinSubnet", 0, 15, s.subnet);
-            form->addRow("&Sub-net:", subnet_);
-            universe_ = Spin("spinUniverse", 0, 15, s.universe);
-            form->addRow("&Universe:", universe_);
+            AddTargetRows(form);
         }
         first_ = Spin("spinFirst", 1, fwnet::UniverseSize, s.first);
         form->addRow("&First channel:", first_);
@@ -83,9 +72,35 @@ public:
 
 private:
     bool Sacn() const { return instance_->protocol == fwnet::Protocol::Sacn; }
+    bool Ola() const { return instance_->protocol == fwnet::Protocol::Ola; }
 
     QSpinBox* Spin(const char* name, int lo, int hi, int value) {
         return NewSpin(this, name, lo, hi, value, [this] { TakeNumbers(); });
+    }
+
+    // Art-Net and sACN: where the packets go and the universe they name.
+    void AddTargetRows(QFormLayout* form) {
+        const fwnet::Settings& s = instance_->settings;
+        target_ = new QLineEdit(QString::fromStdString(s.target), this);
+        target_->setObjectName("editTarget");
+        target_->setPlaceholderText(Sacn() ? "multicast group of the universe" : "broadcast (255.255.255.255)");
+        target_->setToolTip("An IPv4 address, optionally with \":port\"; empty for the default");
+        target_->setMinimumWidth(220);
+        form->addRow("&Target address:", target_);
+        connect(target_, &QLineEdit::editingFinished, this, [this] { TakeTarget(); });
+        if (Sacn()) {
+            universe_ = Spin("spinUniverse", 1, fwnet::SacnMaxUniverse, s.universe);
+            form->addRow("&Universe:", universe_);
+            priority_ = Spin("spinPriority", 0, fwnet::SacnMaxPriority, s.priority);
+            form->addRow("&Priority:", priority_);
+        } else {
+            net_ = Spin("spinNet", 0, 127, s.net);
+            form->addRow("&Net:", net_);
+            subnet_ = Spin("spinSubnet", 0, 15, s.subnet);
+            form->addRow("&Sub-net:", subnet_);
+            universe_ = Spin("spinUniverse", 0, 15, s.universe);
+            form->addRow("&Universe:", universe_);
+        }
     }
 
     void TakeTarget() {
@@ -107,6 +122,8 @@ private:
         s.universe = universe_->value();
         if (Sacn()) {
             s.priority = priority_->value();
+        } else if (Ola()) {
+            s.rpcPort = rpcPort_->value();
         } else {
             s.net = net_->value();
             s.subnet = subnet_->value();
@@ -134,6 +151,7 @@ private:
     QSpinBox* first_ = nullptr;
     QSpinBox* channels_ = nullptr;
     QSpinBox* rate_ = nullptr;
+    QSpinBox* rpcPort_ = nullptr;
     QLabel* destination_ = nullptr;
     QLabel* status_ = nullptr;
     QString targetError_;
@@ -265,6 +283,7 @@ void* fwnet::ShowView(Instance& instance, void* window) {
     QWidget* host = fwext::HostArea(window);
     if (!host) return nullptr;
     auto* view = new NetView(host, &instance);
-    fwext::Finish(view, view->findChild<QLineEdit*>("editTarget"));
+    QWidget* first = view->findChild<QLineEdit*>("editTarget");
+    fwext::Finish(view, first ? first : view->findChild<QSpinBox*>("spinUniverse"));
     return view;
 }

@@ -10,12 +10,11 @@
 
 namespace fwnet {
 
-constexpr uint16_t OlaDefaultPort = 9010; // olad's RPC port
-constexpr const char* OlaUnreachable = "OLA daemon not reachable, retrying";
+constexpr const char* OlaUnreachable = "OLA daemon not reachable";
 
 class OlaLink {
 public:
-    explicit OlaLink(uint16_t serverPort = OlaDefaultPort);
+    explicit OlaLink(uint16_t serverPort);
     ~OlaLink();
     OlaLink(const OlaLink&) = delete;
     OlaLink& operator=(const OlaLink&) = delete;

@@ -1,5 +1,6 @@
-// A DMX-over-Ethernet output: up to 64 inputs drive a run of channels of one universe. Built
-// twice, as out_artnet.dll and (with NET_SACN) as out_sacn.dll.
+// A DMX output: up to 64 inputs drive a run of channels of one universe. Built three times, as
+// out_artnet.dll, (with NET_SACN) out_sacn.dll and (with NET_OLA) out_ola.dll, which hands the
+// frames to OLA's daemon and so to every interface OLA drives.
 #include <string>
 
 #include "fw_plugin.h"
@@ -8,7 +9,11 @@
 
 namespace {
 
-#ifdef NET_SACN
+#if defined(NET_OLA)
+constexpr fwnet::Protocol ThisProtocol = fwnet::Protocol::Ola;
+constexpr const char* MenuEntry = "OOLA|Network";
+constexpr const char* ModuleName = "OLA";
+#elif defined(NET_SACN)
 constexpr fwnet::Protocol ThisProtocol = fwnet::Protocol::Sacn;
 constexpr const char* MenuEntry = "OsACN (E1.31)|Network";
 constexpr const char* ModuleName = "sACN";

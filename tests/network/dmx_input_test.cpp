@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <functional>
@@ -148,6 +149,58 @@ TEST(DmxInput, ABadListeningAddressIsReportedAndTheOutputsStayDark) {
     Input in(Protocol::ArtNet, bad);
     EXPECT_EQ(StatusOf(in.instance).error, "the listening address is no IPv4 address");
     EXPECT_EQ(in.Level(1), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The input modules as the host drives them: their records, their settings text, and a packet
+// that reaches an output pin.
+TEST(DmxInputModule, RecordsSettingsAndLevelsThroughThePlugin) {
+    for (const char* file : {"in_artnet.dll", "in_sacn.dll"}) {
+        SCOPED_TRACE(file);
+        void* library = dlopen((std::string(FW_NET_MODULE_DIR) + "/" + file).c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(library, nullptr) << dlerror();
+        auto create = reinterpret_cast<FwCreateFn>(dlsym(library, "create"));
+        auto destroy = reinterpret_cast<FwDestroyFn>(dlsym(library, "destroy"));
+        auto action = reinterpret_cast<FwActionFn>(dlsym(library, "action"));
+        auto open = reinterpret_cast<FwOpenFn>(dlsym(library, "open"));
+        auto save = reinterpret_cast<FwSaveFn>(dlsym(library, "save"));
+        auto finish = reinterpret_cast<FwFinishFn>(dlsym(library, "finish"));
+        ASSERT_TRUE(create && destroy && action && open && save && finish);
+        const bool sacn = std::string(file) == "in_sacn.dll";
+        const int port = FreePort();
+        TModuleRecord* rec = create(reinterpret_cast<void*>(uintptr_t{1}));
+        EXPECT_EQ(rec->InputCount, 0);
+        EXPECT_EQ(rec->OutputCount, 64);
+        const std::string settings = (sacn ? "" : "net=0;subnet=0;") + std::string("universe=9;first=3;channels=2;listen=127.0.0.1;port=") +
+                                     std::to_string(port) + ";loss=zero;lossms=500";
+        open(rec, settings.c_str());
+        std::vector<char> buffer(FW_BUFFER_SIZE);
+        EXPECT_EQ(std::string(buffer.data(), static_cast<size_t>(save(rec, buffer.data(), FW_BUFFER_SIZE))), settings);
+
+        std::vector<FwValue> values(FW_VALUE_COUNT, 7);
+        auto level = [&](int output) {
+            action(rec, 0, output, "", "", values.data());
+            return values[FW_VALUE_COUNT - 1];
+        };
+        Udp udp(port);
+        if (sacn) {
+            std::vector<uint8_t> data(UniverseSize, 0), packet(MaxPacketSize);
+            data[2] = 255;
+            data[3] = 100;
+            packet.resize(BuildSacn(packet.data(), Cid{}, "Desk", 100, 9, 1, data.data()));
+            udp.Send(packet);
+        } else {
+            udp.Send(ArtDmx(9, {{3, 255}, {4, 100}}));
+        }
+        EXPECT_TRUE(Eventually([&] { return level(1) == 5119 && level(2) == 2000; })) << level(1) << " " << level(2);
+        EXPECT_EQ(action(rec, 0, 3, "", "", values.data()), 0) << "past the channel count nothing goes out";
+        destroy(rec);
+        finish();
+        dlclose(library);
+    }
 }
 
 } // namespace
