@@ -112,6 +112,8 @@ void ApplySettings(Instance* instance, const Settings& settings);
 void WriteInput(Instance* instance, int input, const FwValue* values);
 // Stops the sender (at the library's end).
 void StopSender();
+// The grand master and blackout the host told, applied to every frame the sender sends.
+void SetMaster(int32_t level, bool blackout);
 
 // For the settings view: where the instance sends and how that goes.
 std::string DestinationText(const Instance* instance);

@@ -131,6 +131,14 @@ public:
         StopLocked(lock);
     }
 
+    // Every frame goes out again with the new master.
+    void SetMaster(int32_t level, bool blackout) {
+        std::lock_guard lock(mutex_);
+        master_.store(level, std::memory_order_relaxed);
+        blackout_.store(blackout ? 1 : 0, std::memory_order_relaxed);
+        for (auto& u : universes_) u->changes.store(u->changes.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    }
+
     std::string Error(const Universe* u) {
         std::lock_guard lock(mutex_);
         return u->error;
@@ -213,7 +221,10 @@ private:
         u.sentChanges = changes;
         u.everSent = true;
         uint8_t data[UniverseSize];
-        for (size_t c = 0; c < UniverseSize; ++c) data[c] = u.levels[c].load(std::memory_order_relaxed);
+        const int32_t master = master_.load(std::memory_order_relaxed);
+        const uint8_t blackout = blackout_.load(std::memory_order_relaxed);
+        for (size_t c = 0; c < UniverseSize; ++c)
+            data[c] = fw_master_level(u.levels[c].load(std::memory_order_relaxed), master, blackout);
         std::string error;
         const bool sent = u.protocol == Protocol::Ola ? SendToOla(u, data, error) : SendPacket(u, data, options, error);
         if (!sent) {
@@ -276,6 +287,8 @@ private:
     }
 
     std::mutex mutex_;
+    std::atomic<int32_t> master_{FW_MASTER_FULL};
+    std::atomic<uint8_t> blackout_{0};
     std::condition_variable wake_;
     std::thread thread_;
     bool stop_ = false;
@@ -344,6 +357,8 @@ void WriteInput(Instance* instance, int input, const FwValue* values) {
 }
 
 void StopSender() { TheRegistry().Stop(); }
+
+void SetMaster(int32_t level, bool blackout) { TheRegistry().SetMaster(level, blackout); }
 
 std::string DestinationText(const Instance* instance) {
     const Settings& s = instance->settings;

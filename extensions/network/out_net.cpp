@@ -69,5 +69,7 @@ FW_EXPORT int32_t FW_CALL save(TModuleRecord* rec, char* buffer, int32_t size) {
     return fwkit::CopyOut(fwnet::FormatSettings(ThisProtocol, InstanceOf(rec)->settings), buffer, size);
 }
 
+FW_EXPORT void FW_CALL master(int32_t level, uint8_t blackout) { fwnet::SetMaster(level, blackout != 0); }
+
 // Called before the library is unloaded: the sender must not outlive its code.
 FW_EXPORT void FW_CALL finish() { fwnet::StopSender(); }

@@ -94,7 +94,7 @@ typedef struct TModuleRecord {
  * Exports of a module plug-in, looked up by these names.
  * init, create, destroy, action, open and save are required; show and hide when HasSettings is
  * set; openscene and savescene together or not at all (they make a module take part in scenes);
- * keyboard and finish are optional.
+ * keyboard, finish and master are optional.
  */
 
 /* Once per library at start-up: write "<category><caption>|<group>" (category P process,
@@ -144,6 +144,21 @@ typedef int32_t (FW_CALL *FwSaveSceneFn)(TModuleRecord *rec, char *buffer, int32
 typedef void (FW_CALL *FwKeyboardFn)(TModuleRecord *rec, uint32_t key, int32_t keyData);
 /* Once per library at exit, after its last destroy, just before it is unloaded. */
 typedef void (FW_CALL *FwFinishFn)(void);
+
+/* Optional, for output modules: the grand master and the blackout of the main window. Called
+   once after init and again at every change, on the main thread. level runs from 0 to
+   FW_MASTER_FULL (full); blackout nonzero means every channel goes out at 0. An output applies
+   them to what it sends (fw_master_level), never to its pins or to what other modules see; an
+   output that does not export master is sent as it is. */
+#define FW_MASTER_FULL 1000
+typedef void (FW_CALL *FwMasterFn)(int32_t level, uint8_t blackout);
+
+/* A DMX level (0..255) as the master lets it out: scaled and rounded, 0 in a blackout. */
+static inline uint8_t fw_master_level(uint8_t dmx, int32_t level, uint8_t blackout) {
+    if (blackout || level <= 0) return 0;
+    if (level >= FW_MASTER_FULL) return dmx;
+    return (uint8_t)((dmx * level + FW_MASTER_FULL / 2) / FW_MASTER_FULL);
+}
 
 #ifdef __cplusplus
 }

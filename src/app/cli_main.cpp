@@ -179,6 +179,7 @@ struct TOpenedShow {
           session(settings, fw::ExecutableFolder(), {console, console, nullptr, &console}) {
         if (!fw::FileExists(file)) throw fw::Exception("Cannot open file \"" + file + "\".");
         session.Catalog().Discover();
+        session.TellMaster();
         session.Document().OpenAny(file);
     }
     fw::TFlarewaveSettings settings;

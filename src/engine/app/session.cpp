@@ -30,4 +30,6 @@ TSession::~TSession() {
     desktop_.reset();
 }
 
+void TSession::TellMaster() { catalog_.TellMaster(settings_.MasterLevel(), settings_.Blackout); }
+
 } // namespace fw

@@ -37,6 +37,8 @@ public:
     TProcessingClock& Clock() { return *clock_; }
     TTickService& Ticks() { return *ticks_; }
     TDocument& Document() { return *document_; }
+    // The settings' grand master and blackout to every output that takes them.
+    void TellMaster();
 
 private:
     TFlarewaveSettings& settings_;

@@ -164,6 +164,14 @@ bool TCatalog::IsDlop(const std::string& path) {
     return true;
 }
 
+void TCatalog::TellMaster(int32_t level, bool blackout) const {
+    for (int i = 0; i < count_; ++i) {
+        const TExternal& entry = externals_[static_cast<size_t>(i)];
+        if (!entry.Library) continue;
+        if (auto master = entry.Library->Function<FwMasterFn>("master")) master(level, blackout ? 1 : 0);
+    }
+}
+
 void TCatalog::UnloadLibraries() {
     for (int i = 0; i < count_; ++i) {
         TExternal& entry = externals_[static_cast<size_t>(i)];

@@ -76,6 +76,10 @@ public:
     int OverflowCount() const { return overflow_; }
     const std::string& ProgramFolder() const { return programFolder_; }
 
+    // Tells every module library that exports master the grand master (0..FW_MASTER_FULL) and
+    // the blackout: after Discover and at every change.
+    void TellMaster(int32_t level, bool blackout) const;
+
     // Calls finish of every module library that exports it, then unloads it. Run once the
     // desktop is closed; the destructor does it too.
     void UnloadLibraries();

@@ -111,6 +111,8 @@ std::vector<TFlarewaveSettings::Field> TFlarewaveSettings::Fields() {
         {"RecoveryInterval", &RecoveryInterval},
         {"ScriptTimeBudget", &ScriptTimeBudget},
         {"ScriptMemoryCap", &ScriptMemoryCap},
+        {"Master", &Master},
+        {"Blackout", &Blackout},
     };
     for (int i = 0; i < LayerCount; ++i)
         fields.push_back({"ShowLayer" + std::to_string(i), &ShowLayer[static_cast<size_t>(i)]});
@@ -149,6 +151,7 @@ void TFlarewaveSettings::LoadFromRegistry() {
     ClampInterval("Interval", Interval);
     ClampInterval("IntervalGraphics", IntervalGraphics);
     CheckComponentLimit();
+    Master = std::clamp(Master, 0, 100);
 
     // Read-only, the legacy values come from the key just read and none is deleted.
     if (!readOnly_) {

@@ -2,6 +2,7 @@
 // The program's settings: one object for the life of the program, kept in the registry key
 // Software\Flarewave and written back only when the object is destroyed.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "platform/registry.h"
+
+#include <flarewave/module.h>
 
 namespace fw {
 
@@ -97,6 +100,12 @@ public:
     // (below 1 counts as 1). A script past either is stopped until it is run again.
     int32_t ScriptTimeBudget = 2;
     int32_t ScriptMemoryCap = 64;
+    // The grand master in percent and the blackout: every DMX output applies them to what it
+    // sends (never to pins); kept across runs like a desk's master fader.
+    int32_t Master = 100;
+    bool Blackout = false;
+    // The master as outputs take it: 0..FW_MASTER_FULL.
+    int32_t MasterLevel() const { return std::clamp(Master, 0, 100) * FW_MASTER_FULL / 100; }
     std::array<bool, LayerCount> ShowLayer{true, false, false, false, false,
                                            false, false, false, false, false};
 

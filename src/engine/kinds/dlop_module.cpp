@@ -7,7 +7,10 @@
 
 #include <flarewave/dlop.h>
 
+#include "engine/core/settings.h"
 #include "engine/core/values.h"
+#include "engine/desktop/desktop.h"
+#include "engine/module/module.h"
 #include "engine/kinds/builtin_record.h"
 #include "platform/dynlib.h"
 
@@ -25,7 +28,8 @@ struct TDetails {
     DloDatainFn DloDatain = nullptr;
     DloDoneFn DloDone = nullptr;
     int Channels = 0; // as the library reported them: the low 8 bits of DLO_getnch
-    std::array<uint8_t, FW_MAX_PINS> LastLevels{};
+    const TFlarewaveSettings* Settings = nullptr; // the grand master and blackout
+    std::array<uint8_t, FW_MAX_PINS> LastLevels{}; // as sent, the master applied
     std::string InputNames;
 };
 
@@ -79,6 +83,7 @@ uint8_t Action(TModuleRecord* rec, int32_t input, int32_t, const char*, const ch
     if (d.Channels == 0) return 0;
     // Samples above the range would give levels past 255, which no DLOP expects.
     auto level = static_cast<uint8_t>(std::min(MeanOf1024(values) / 20, MaxLevel));
+    level = fw_master_level(level, d.Settings->MasterLevel(), d.Settings->Blackout);
     uint8_t& last = d.LastLevels[static_cast<size_t>(input - 1)];
     if (level == last) return 0;
     last = level;
@@ -93,9 +98,10 @@ void Show(TModuleRecord* rec, void*) {
 
 } // namespace
 
-TModuleRecord* TDlopModuleKind::Create(TModule&, const TExternal& entry, void* panel, TModuleOps& ops) {
+TModuleRecord* TDlopModuleKind::Create(TModule& module, const TExternal& entry, void* panel, TModuleOps& ops) {
     auto d = std::make_unique<TDetails>();
     d->DllPath = entry.Path();
+    d->Settings = &module.Desktop().Host().Settings;
     Load(*d);
     const bool loaded = d->DllHandle != nullptr;
     const int pins = std::min(d->Channels, FW_MAX_PINS);

@@ -27,6 +27,8 @@ void TformFlarewave::CreateToolsMenu() {
     miLock_ = AddToggle(tools, "&Lock", "miLock", [this] { miLockClick(); }, QKeySequence(Qt::Key_F12));
     // Menus hidden by Lock take their shortcuts with them; F12 must still reach the window.
     miLock_->setShortcutContext(Qt::ApplicationShortcut);
+    tools->addSeparator();
+    CreateMasterControls(tools);
 }
 
 void TformFlarewave::CreateHelpMenu() {

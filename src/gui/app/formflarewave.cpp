@@ -97,6 +97,7 @@ TformFlarewave::TformFlarewave(fw::TFlarewaveSettings& settings, const std::stri
     CreateHistory();
 
     session_->Catalog().Discover(progress);
+    session_->TellMaster();
     FillExtensionMenus();
     LaunchCompanions(settings_, programFolder);
 

@@ -20,6 +20,8 @@ class TModule;
 }
 
 class QAction;
+class QLabel;
+class QSlider;
 class QMenu;
 class TDesktopView;
 class TStatusPanels;
@@ -210,6 +212,11 @@ private:
     void CreateToolsMenu();
     void CreateHelpMenu();
     void CreateToolBar();
+    // The grand master and blackout: Tools menu items with keys, a slider and a button on the
+    // tool bar, a plain-words note in the status bar while either holds the light back.
+    void CreateMasterControls(QMenu* tools);
+    void SetMaster(int percent, bool blackout);
+    void ShowMaster();
     // Lock hides the Edit, Layer and extension menus.
     void ApplyLockToMenus();
     void CreateSceneShortcuts();
@@ -293,6 +300,10 @@ private:
     QAction* miProgramManager_ = nullptr;
     QAction* miSceneManager_ = nullptr;
     QAction* miPause_ = nullptr;
+    QAction* miBlackout_ = nullptr;
+    QSlider* sliderMaster_ = nullptr;
+    QLabel* labelMasterValue_ = nullptr;
+    QLabel* labelMaster_ = nullptr;
     QAction* miAlwaysFinishFades_ = nullptr;
     QAction* menuItemTrace_ = nullptr;
     QMenu* pmContext_ = nullptr;
