@@ -1,6 +1,4 @@
 // Settings text, targets and channel levels.
-#include <arpa/inet.h>
-
 #include <algorithm>
 #include <optional>
 #include <string_view>
