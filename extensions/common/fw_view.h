@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSpinBox>
 #include <QTimer>
 #include <QWidget>
 
@@ -39,6 +40,25 @@ template <typename F> void EveryFrame(QWidget* owner, F refresh) {
     auto* timer = new QTimer(owner);
     QObject::connect(timer, &QTimer::timeout, owner, std::move(refresh));
     timer->start(40);
+}
+
+// Calls look every ms milliseconds, and once now, for as long as owner lives: a view follows
+// what another thread reports.
+template <typename F> void Every(QWidget* owner, int ms, F look) {
+    auto* timer = new QTimer(owner);
+    QObject::connect(timer, &QTimer::timeout, owner, look);
+    timer->start(ms);
+    look();
+}
+
+// A number field of a form that calls changed when its value changes.
+template <typename F> QSpinBox* NewSpin(QWidget* owner, const char* name, int lo, int hi, int value, F changed) {
+    auto* spin = new QSpinBox(owner);
+    spin->setObjectName(name);
+    spin->setRange(lo, hi);
+    spin->setValue(value);
+    QObject::connect(spin, &QSpinBox::valueChanged, owner, changed);
+    return spin;
 }
 
 // A level as a number on one of the kit's scales, with the scale's suffix: "50 %".

@@ -1,4 +1,6 @@
-// Capture from an ALSA PCM device as interleaved floats. Kept apart from the module's
+// Capture from the system's audio input as interleaved floats, and sound files read in its
+// place: audio_capture_alsa.cpp through ALSA and libsndfile; audio_capture_none.cpp where the
+// program has no capture (Windows), on which nothing opens. Kept apart from the module's
 // exports: the ALSA headers declare the C library's open(), which a module exports too.
 #pragma once
 
@@ -21,6 +23,8 @@ public:
     AudioCapture(const AudioCapture&) = delete;
     AudioCapture& operator=(const AudioCapture&) = delete;
 
+    // False where this system has no audio capture at all (and no sound files in its place).
+    static bool Available();
     // The devices that can capture, as ALSA lists them.
     static std::vector<CaptureDevice> Devices();
     // Opens the device (empty: "default") for up to two channels at 44.1 kHz, reading the

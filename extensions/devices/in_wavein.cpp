@@ -1,6 +1,7 @@
 // Audio input: the capture device through ALSA, analysed on a thread of its own into the
 // overall level, bass, mid, treble and a beat; the thread hands each level over through an
-// atomic and the pass only loads them. Without a capture device the outputs stay at 0.
+// atomic and the pass only loads them. Without a capture device, or on a system without audio
+// capture, the outputs stay at 0.
 // FLAREWAVE_WAVEIN_FILE names a sound file (or a pipe) that is read in its place, in real time
 // and in a loop (rehearsals without a sound card, and the tests).
 #include "in_wavein.h"
@@ -120,6 +121,10 @@ void RunDevice(WaveIn& w) {
 }
 
 void Run(WaveIn& w) {
+    if (!fwdev::AudioCapture::Available()) {
+        w.source.store(Source::NoCapture, std::memory_order_release);
+        return;
+    }
     if (const char* path = std::getenv(FileVariable); path && *path) RunFile(w, path);
     else RunDevice(w);
     Silence(w);

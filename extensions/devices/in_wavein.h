@@ -17,8 +17,9 @@ namespace wavein {
 
 constexpr int Outputs = 5;
 constexpr long DefaultFrames = 1024, DefaultGain = 100, DefaultDecay = 300;
-// Waiting: the file cannot be read now and is tried again.
-enum class Source { Starting, Device, File, Waiting, None };
+// Waiting: the file cannot be read now and is tried again. NoCapture: the system has no audio
+// capture.
+enum class Source { Starting, Device, File, Waiting, None, NoCapture };
 
 struct WaveIn {
     TModuleRecord rec{};

@@ -17,6 +17,7 @@ QString StatusText(const WaveIn& w) {
     case Source::File: return "Reading " + QString::fromLocal8Bit(w.opened.c_str());
     case Source::Waiting:
         return "No sound from " + QString::fromLocal8Bit(w.opened.c_str()) + " at present: waiting for it";
+    case Source::NoCapture: return "No audio capture on this system: the outputs stay at 0";
     case Source::None: break;
     }
     return "No capture device: the outputs stay at 0";

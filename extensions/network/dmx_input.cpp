@@ -278,12 +278,6 @@ Listeners& TheListeners() {
 
 } // namespace
 
-InputSettings DefaultInputSettings(Protocol protocol) {
-    InputSettings s;
-    s.universe = DefaultSettings(protocol).universe;
-    return s;
-}
-
 uint16_t InputUniverseNumber(Protocol protocol, const InputSettings& s) {
     if (protocol == Protocol::Sacn) return static_cast<uint16_t>(s.universe);
     return static_cast<uint16_t>(s.net << 8 | s.subnet << 4 | s.universe);

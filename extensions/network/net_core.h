@@ -3,8 +3,6 @@
 // its own, so out_artnet.dll and out_sacn.dll each have their own frames and sender.
 #pragma once
 
-#include <netinet/in.h>
-
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -14,6 +12,8 @@
 #include <vector>
 
 #include <flarewave/module.h>
+
+#include "fw_system.h"
 
 namespace fwnet {
 
@@ -86,7 +86,6 @@ uint8_t NextSequence(Protocol protocol, uint8_t sequence);
 // The sender id of this user: read from the file "sacn-cid" in the settings folder, made
 // and stored there once when it is missing or unreadable.
 Cid LoadOrMakeCid();
-std::string SettingsFolder();
 std::string CidText(const Cid& cid);
 bool ParseCid(const std::string& text, Cid& cid);
 

@@ -1,10 +1,6 @@
 // The two packet layouts and the sACN sender id.
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -88,16 +84,6 @@ uint8_t NextSequence(Protocol protocol, uint8_t sequence) {
     return protocol == Protocol::ArtNet && next == 0 ? 1 : next;
 }
 
-std::string SettingsFolder() {
-    const char* value = std::getenv("FLAREWAVE_CONFIG_DIR");
-    if (value && *value) return value;
-    value = std::getenv("XDG_CONFIG_HOME");
-    if (value && value[0] == '/') return std::string(value) + "/Flarewave";
-    value = std::getenv("HOME");
-    if (value && *value) return std::string(value) + "/.config/Flarewave";
-    return {};
-}
-
 std::string CidText(const Cid& cid) {
     char text[37];
     char* at = text;
@@ -132,19 +118,25 @@ bool ParseCid(const std::string& text, Cid& cid) {
     return byte == cid.size();
 }
 
+namespace {
+
+// The id a file holds on its first line; false when there is none.
+bool ReadCid(const std::filesystem::path& file, Cid& cid) {
+    std::ifstream in(file);
+    std::string line;
+    if (!in || !std::getline(in, line)) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return ParseCid(line, cid);
+}
+
+} // namespace
+
 Cid LoadOrMakeCid() {
     namespace fs = std::filesystem;
-    const std::string folder = SettingsFolder();
+    const std::string folder = fwsys::SettingsFolder();
     const fs::path file = fs::path(folder) / CidFileName;
     Cid cid{};
-    if (!folder.empty()) {
-        std::ifstream in(file);
-        std::string line;
-        if (in && std::getline(in, line)) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (ParseCid(line, cid)) return cid;
-        }
-    }
+    if (!folder.empty() && ReadCid(file, cid)) return cid;
     // A random (version 4) UUID.
     std::random_device random;
     for (size_t i = 0; i < cid.size(); i += 4) {
@@ -154,34 +146,28 @@ Cid LoadOrMakeCid() {
     cid[6] = static_cast<uint8_t>((cid[6] & 0x0F) | 0x40);
     cid[8] = static_cast<uint8_t>((cid[8] & 0x3F) | 0x80);
     if (folder.empty()) return cid;
-    // Written beside and renamed, so that two programs starting at once never read half a file.
+    // Written beside and then named, so that two programs starting at once never read half a file.
     std::error_code ec;
     fs::create_directories(folder, ec);
-    const fs::path temporary = file.string() + ".tmp" + std::to_string(::getpid());
+    const fs::path temporary = file.string() + ".tmp" + std::to_string(fwsys::ProcessId());
     {
         std::ofstream out(temporary, std::ios::trunc);
         out << CidText(cid) << "\n";
         if (!out.flush()) {
-            std::fprintf(stderr, "sACN: cannot store the sender id in %s; this run uses %s\n", file.c_str(),
+            std::fprintf(stderr, "sACN: cannot store the sender id in %s; this run uses %s\n", file.string().c_str(),
                          CidText(cid).c_str());
             fs::remove(temporary, ec);
             return cid;
         }
     }
-    // link() fails when the file exists: then another program made it first, and its id counts.
-    if (::link(temporary.c_str(), file.c_str()) != 0) {
-        const int error = errno;
-        Cid stored{};
-        std::ifstream in(file);
-        std::string line;
-        if (error == EEXIST && in && std::getline(in, line) && ParseCid(line, stored)) {
-            cid = stored;
-        } else if (error == EEXIST) {
-            fs::rename(temporary, file, ec); // an unreadable file: replace it
-        } else {
-            std::fprintf(stderr, "sACN: cannot store the sender id in %s: %s\n", file.c_str(), std::strerror(error));
-        }
-    }
+    // Named only while no file has the name: else another program made it first, and its id counts.
+    std::string why;
+    fwsys::Published published = fwsys::PublishFile(temporary, file, why);
+    if (Cid stored{}; published == fwsys::Published::Exists && ReadCid(file, stored)) cid = stored;
+    else if (published == fwsys::Published::Exists) // an unreadable file: replace it
+        published = fwsys::PublishFile(temporary, file, why, fwsys::Naming::Replace);
+    if (published == fwsys::Published::Failed)
+        std::fprintf(stderr, "sACN: cannot store the sender id in %s: %s\n", file.string().c_str(), why.c_str());
     fs::remove(temporary, ec);
     return cid;
 }

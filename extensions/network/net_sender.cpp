@@ -4,16 +4,9 @@
 // the rate of each live frame, sends the frame when its count moved (at most at the rate) or
 // when a second went by without a packet, and reports socket errors once per spell. The mutex
 // guards the list of frames and their users; the pass never takes it.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -174,8 +167,8 @@ private:
         lock.unlock();
         thread.join();
         lock.lock();
-        if (socket_ >= 0) ::close(socket_);
-        socket_ = -1;
+        if (socket_ != fwsys::NoSocket) fwsys::CloseSocket(socket_);
+        socket_ = fwsys::NoSocket;
     }
 
     void Run() {
@@ -206,14 +199,12 @@ private:
     }
 
     bool OpenSocket(std::string& error) {
-        if (socket_ >= 0) return true;
-        socket_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        if (socket_ < 0) {
-            error = std::string("cannot open a socket: ") + std::strerror(errno);
+        if (socket_ != fwsys::NoSocket) return true;
+        socket_ = fwsys::OpenUdp();
+        if (socket_ == fwsys::NoSocket) {
+            error = "cannot open a socket: " + fwsys::LastSocketError().text;
             return false;
         }
-        const int on = 1;
-        ::setsockopt(socket_, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
         return true;
     }
 
@@ -250,14 +241,13 @@ private:
             size = BuildSacn(packet_, cid_, SourceName, u.priority, u.number, u.sequence, data, options);
             u.sequence = NextSequence(u.protocol, u.sequence);
         }
-        const ssize_t sent = ::sendto(socket_, packet_, size, MSG_DONTWAIT | MSG_NOSIGNAL,
-                                      reinterpret_cast<const sockaddr*>(&u.to), sizeof u.to);
-        if (sent >= 0) return true;
-        error = std::strerror(errno);
+        if (fwsys::SendTo(socket_, packet_, size, u.to)) return true;
+        const fwsys::SocketError failed = fwsys::LastSocketError();
+        error = failed.text;
         // A socket that lost its interface is made anew on the next try.
-        if (errno == ENODEV || errno == EBADF || errno == ENOTSOCK) {
-            ::close(socket_);
-            socket_ = -1;
+        if (failed.lost) {
+            fwsys::CloseSocket(socket_);
+            socket_ = fwsys::NoSocket;
         }
         return false;
     }
@@ -294,7 +284,7 @@ private:
     bool stop_ = false;
     std::vector<std::unique_ptr<Universe>> universes_;
     int instances_ = 0;
-    int socket_ = -1;
+    fwsys::Socket socket_ = fwsys::NoSocket;
     Cid cid_{};
     bool cidLoaded_ = false;
     uint8_t packet_[MaxPacketSize];

@@ -1,6 +1,4 @@
 // Settings text, targets and channel levels.
-#include <arpa/inet.h>
-
 #include <algorithm>
 #include <optional>
 #include <string_view>
@@ -97,6 +95,12 @@ std::string FormatSettings(Protocol protocol, const Settings& s) {
     text.Add(First, s.first).Add(Channels, s.channels).Add(Rate, s.rate);
     if (protocol == Protocol::Ola) text.Add(RpcPort, s.rpcPort);
     return text.str();
+}
+
+InputSettings DefaultInputSettings(Protocol protocol) {
+    InputSettings s;
+    s.universe = UniverseSetting(protocol).fallback;
+    return s;
 }
 
 InputSettings ParseInputSettings(Protocol protocol, const char* text) {

@@ -1,6 +1,8 @@
 // Every device module's settings: read back as saved, unreadable parts to their defaults, kept
 // through a desktop file, and the settings stored desktops of older module names hand over.
 
+#include <iterator>
+
 #include "../common/temp_folder.h"
 #include "devices_fixture.h"
 #include "engine/desktop/text_format.h"
@@ -15,6 +17,9 @@ const std::string OscDefaults = "port=9000;listen=local;allow=;low=0;high=1;" + 
 const std::string MidiDefaults = "channel=0;source=;1=cc1;2=cc2;3=cc3;4=cc4;5=cc5;6=cc6;7=cc7;8=cc8";
 
 using SettingsTest = DeviceTest;
+
+// Whether this build has the module: Windows has no OSC and no MIDI input.
+bool Built(const std::string& file) { return std::string(FWDEV_BUILT).find(file + " ") != std::string::npos; }
 
 TEST_F(SettingsTest, SettingsReadBackAsSavedAndUnreadablePartsFallBack) {
     struct Case {
@@ -65,6 +70,7 @@ TEST_F(SettingsTest, SettingsReadBackAsSavedAndUnreadablePartsFallBack) {
         {"out_meters.dll", "scale=;peak=2", "scale=percent;peak=1"},
     };
     for (const Case& c : cases) {
+        if (!Built(c.file)) continue;
         SCOPED_TRACE(std::string(c.file) + " " + (c.settings ? c.settings : "(placed)"));
         fw::TModule& m = Add(c.file, c.settings);
         EXPECT_EQ(m.SaveSettings(), c.saved);
@@ -81,11 +87,12 @@ TEST_F(SettingsTest, EveryModuleIsListedInItsMenu) {
         {"out_bands.dll", fw::MenuCategory::Output, "Displays", "Bands"},
         {"out_meters.dll", fw::MenuCategory::Output, "Displays", "Meter Bank"},
     };
-    for (const fwtest::MenuPlace& place : places) ExpectListed(place);
+    for (const fwtest::MenuPlace& place : places)
+        if (Built(place.file)) ExpectListed(place);
 }
 
 TEST_F(SettingsTest, ADesktopFileKeepsEverySettingAndABadOneLosesNothingElse) {
-    const std::pair<const char*, const char*> modules[] = {
+    const std::pair<const char*, const char*> all[] = {
         {"in_osc.dll", "port=9123;listen=local;allow=10.0.0.2;low=0;high=127;1=/a;2=/b;3=;4=;5=;6=;7=;8=/h"},
         {"in_midi.dll", "channel=3;source=;1=note60;2=cc7;3=off;4=off;5=off;6=off;7=off;8=cc1"},
         {"in_wavein.dll", ",2048,150,500"},
@@ -93,6 +100,8 @@ TEST_F(SettingsTest, ADesktopFileKeepsEverySettingAndABadOneLosesNothingElse) {
         {"out_bands.dll", "r"},
         {"out_meters.dll", "scale=512;peak=0"},
     };
+    std::vector<std::pair<const char*, const char*>> modules;
+    std::copy_if(std::begin(all), std::end(all), std::back_inserter(modules), [](auto m) { return Built(m.first); });
     for (auto [file, text] : modules) Add(file, text);
     fwtest::TempFolder folder{"fwdev-settings-"};
     fw::SaveToFile(*desktop, folder / "show.fwd");
@@ -100,19 +109,22 @@ TEST_F(SettingsTest, ADesktopFileKeepsEverySettingAndABadOneLosesNothingElse) {
 
     // The same file with the OSC module's settings spoilt.
     std::string spoilt = text;
-    const std::string good = "port=9123;listen=local;allow=10.0.0.2;low=0;high=127";
-    size_t at = spoilt.find(good);
-    ASSERT_NE(at, std::string::npos);
-    spoilt.replace(at, good.size(), "port=;listen=;allow=10.0.0.;low=;;;high=zz");
+    const bool osc = Built("in_osc.dll");
+    if (osc) {
+        const std::string good = "port=9123;listen=local;allow=10.0.0.2;low=0;high=127";
+        size_t at = spoilt.find(good);
+        ASSERT_NE(at, std::string::npos);
+        spoilt.replace(at, good.size(), "port=;listen=;allow=10.0.0.;low=;;;high=zz");
+    }
     for (const std::string* file : {&text, &spoilt}) {
         SCOPED_TRACE(file == &text ? "as saved" : "spoilt");
         fw::TDesktop read(*host);
         fw::LoadFromText(read, *file);
         EXPECT_TRUE(prompts.messages.empty()) << prompts.messages.front();
-        ASSERT_EQ(read.Modules().size(), std::size(modules));
-        for (size_t i = 0; i < std::size(modules); ++i) {
+        ASSERT_EQ(read.Modules().size(), modules.size());
+        for (size_t i = 0; i < modules.size(); ++i) {
             std::string expected = modules[i].second;
-            if (file == &spoilt && i == 0)
+            if (file == &spoilt && osc && i == 0)
                 expected = "port=9000;listen=local;allow=;low=0;high=1;1=/a;2=/b;3=;4=;5=;6=;7=;8=/h";
             EXPECT_EQ(read.Modules()[i]->FileName(), modules[i].first);
             EXPECT_EQ(read.Modules()[i]->SaveSettings(), expected);

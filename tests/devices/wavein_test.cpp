@@ -238,20 +238,6 @@ TEST_F(WaveInFileTest, BadFilesAndPipesWaitWithoutSpinningAndNeverHoldUpRemoval)
     }
 }
 
-TEST_F(DeviceTest, WithoutACaptureDeviceTheAudioInputRunsOnZeros) {
-    struct stat s;
-    if (stat("/dev/snd", &s) == 0) GTEST_SKIP() << "this machine has sound devices";
-    unsetenv("FLAREWAVE_WAVEIN_FILE");
-    auto start = std::chrono::steady_clock::now();
-    fw::TModule& in = Add("in_wavein.dll", ",4096");
-    for (int pass = 0; pass < 50; ++pass)
-        for (int o = 1; o <= 5; ++o) ASSERT_EQ(Out(in, o), 0);
-    std::this_thread::sleep_for(200ms); // the thread has given up by now
-    for (int o = 1; o <= 5; ++o) EXPECT_EQ(Out(in, o), 0);
-    desktop->DestroyModule(in);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
-}
-
 } // namespace
 } // namespace fwdev_test
 

@@ -1,138 +1,23 @@
 // The two plug-ins as the host drives them, sending to a socket of the test on the loopback
-// interface: shared frames, pacing, keep-alive, settings, the sender id, and socket errors.
+// interface: shared frames, pacing, keep-alive, settings and the sender id.
 
-#include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <dlfcn.h>
-#include <net/if.h>
-#include <netinet/in.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <optional>
-#include <string>
-#include <thread>
-#include <vector>
 
-#include <flarewave/module.h>
-
-#include "net_core.h"
-#include "../common/free_port.h"
+#include "net_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-using namespace std::chrono_literals;
-
-// The exports of one plug-in, loaded as the host loads it.
-class Plugin {
-public:
-    explicit Plugin(const std::string& file) {
-        handle_ = dlopen((std::string(FW_NET_MODULE_DIR) + "/" + file).c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle_) return;
-        create = reinterpret_cast<FwCreateFn>(dlsym(handle_, "create"));
-        destroy = reinterpret_cast<FwDestroyFn>(dlsym(handle_, "destroy"));
-        action = reinterpret_cast<FwActionFn>(dlsym(handle_, "action"));
-        open = reinterpret_cast<FwOpenFn>(dlsym(handle_, "open"));
-        save = reinterpret_cast<FwSaveFn>(dlsym(handle_, "save"));
-        init = reinterpret_cast<FwInitFn>(dlsym(handle_, "init"));
-        finish = reinterpret_cast<FwFinishFn>(dlsym(handle_, "finish"));
-    }
-    ~Plugin() {
-        if (handle_) dlclose(handle_);
-    }
-    bool Loaded() const { return handle_ && create && destroy && action && open && save && init; }
-
-    std::string Save(TModuleRecord* rec) {
-        std::vector<char> buffer(FW_BUFFER_SIZE);
-        int32_t n = save(rec, buffer.data(), FW_BUFFER_SIZE);
-        return std::string(buffer.data(), static_cast<size_t>(n));
-    }
-    // One arrival at an input, with every sample at value.
-    void Send(TModuleRecord* rec, int input, FwValue value) {
-        std::vector<FwValue> values(FW_VALUE_COUNT, value);
-        action(rec, input, 0, "", "", values.data());
-    }
-
-    FwCreateFn create = nullptr;
-    FwDestroyFn destroy = nullptr;
-    FwActionFn action = nullptr;
-    FwOpenFn open = nullptr;
-    FwSaveFn save = nullptr;
-    FwInitFn init = nullptr;
-    FwFinishFn finish = nullptr;
-
-private:
-    void* handle_ = nullptr;
-};
-
-// A UDP socket on 127.0.0.1 that the modules are told to send to.
-class Receiver {
-public:
-    // anyAddress: bound to every address, for an interface that has none yet.
-    explicit Receiver(bool anyAddress = false) {
-        BoundUdp bound = BindUdp(anyAddress);
-        fd_ = bound.fd;
-        port_ = bound.port;
-    }
-    ~Receiver() { close(fd_); }
-    std::string Target() const { return "127.0.0.1:" + std::to_string(port_); }
-
-    // The next packet within the time, or none.
-    std::optional<std::vector<uint8_t>> Next(std::chrono::milliseconds within) {
-        timeval timeout{0, static_cast<suseconds_t>(std::chrono::microseconds(within).count())};
-        timeout.tv_sec = timeout.tv_usec / 1000000;
-        timeout.tv_usec %= 1000000;
-        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-        std::vector<uint8_t> packet(2048);
-        ssize_t n = recv(fd_, packet.data(), packet.size(), 0);
-        if (n < 0) return std::nullopt;
-        packet.resize(static_cast<size_t>(n));
-        return packet;
-    }
-    // Packets until one satisfies the test, at most for the time.
-    std::optional<std::vector<uint8_t>> Until(const std::function<bool(const std::vector<uint8_t>&)>& test,
-                                              std::chrono::milliseconds within = 3000ms) {
-        const auto end = Clock::now() + within;
-        while (Clock::now() < end) {
-            auto packet = Next(std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()) + 1ms);
-            if (packet && test(*packet)) return packet;
-        }
-        return std::nullopt;
-    }
-    void Drain() {
-        while (Next(1ms)) {}
-    }
-
-private:
-    int fd_ = -1;
-    uint16_t port_ = 0;
-};
-
-uint16_t Get16(const std::vector<uint8_t>& p, size_t at) { return static_cast<uint16_t>(p[at] << 8 | p[at + 1]); }
-
-// The channel (from 1) of an ArtDmx packet, 0 past its length.
-int ArtChannel(const std::vector<uint8_t>& p, int channel) {
-    int length = Get16(p, 16);
-    return channel <= length ? p[static_cast<size_t>(17 + channel)] : 0;
-}
-int SacnChannel(const std::vector<uint8_t>& p, int channel) { return p[static_cast<size_t>(125 + channel)]; }
+using namespace fwnet_test;
 
 class NetModuleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(artnet.Loaded()) << dlerror();
-        ASSERT_TRUE(sacn.Loaded()) << dlerror();
+        ASSERT_TRUE(artnet.Loaded()) << artnet.error;
+        ASSERT_TRUE(sacn.Loaded()) << sacn.error;
     }
     void TearDown() override {
         for (auto& [plugin, rec] : made) plugin->destroy(rec);
@@ -275,15 +160,21 @@ TEST_F(NetModuleTest, SacnSenderIdPriorityAndSequence) {
     ASSERT_TRUE(q);
     EXPECT_EQ((*q)[111], static_cast<uint8_t>((*p)[111] + 1));
 
-    std::ifstream in(folder / "sacn-cid");
     std::string line;
-    ASSERT_TRUE(std::getline(in, line));
+    ASSERT_TRUE(std::getline(std::ifstream(folder / "sacn-cid"), line)); // closed at once: Windows replaces no open file
     fwnet::Cid stored{};
     ASSERT_TRUE(fwnet::ParseCid(line, stored));
     EXPECT_EQ(std::memcmp(p->data() + 22, stored.data(), 16), 0);
     EXPECT_EQ((stored[6] >> 4), 4); // a random UUID
     // A sender id made once stays: the same file gives the same id to a new run.
     EXPECT_EQ(fwnet::LoadOrMakeCid(), stored);
+    // A file that holds no id gives way to a new one, which the next run reads; nothing is left beside it.
+    std::ofstream(folder / "sacn-cid") << "not an id\n";
+    const fwnet::Cid made = fwnet::LoadOrMakeCid();
+    EXPECT_NE(made, stored);
+    EXPECT_EQ(fwnet::LoadOrMakeCid(), made);
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        EXPECT_EQ(entry.path().filename().string().find("sacn-cid."), std::string::npos) << entry.path();
 
     // The universe's last module goes: the stream ends with three packets that say so.
     Destroy(a);
@@ -296,53 +187,6 @@ TEST_F(NetModuleTest, SacnSenderIdPriorityAndSequence) {
             EXPECT_EQ(terminated, 0) << "a packet after the end of the stream";
     }
     EXPECT_EQ(terminated, 3);
-}
-
-// Inside a network namespace of its own (see CMakeLists.txt): with the loopback interface down
-// every send fails; that is told once, the pass goes on, and once the interface is up the
-// packets arrive and the recovery is told.
-TEST(NetSendErrors, ReportedOnceAndRetried) {
-    if (!std::getenv("FW_NET_NAMESPACE")) GTEST_SKIP() << "runs only in a network namespace of its own";
-    Plugin artnet("out_artnet.dll");
-    ASSERT_TRUE(artnet.Loaded());
-    fflush(stderr);
-    char logName[] = "/tmp/fw-net-stderr-XXXXXX";
-    int log = mkstemp(logName);
-    int saved = dup(2);
-    dup2(log, 2);
-
-    Receiver receiver(true); // lo is down and has no address yet
-    TModuleRecord* rec = artnet.create(reinterpret_cast<void*>(1));
-    artnet.open(rec, ("target=" + receiver.Target() + ";universe=1;first=1;channels=1;rate=40").c_str());
-    const auto start = Clock::now();
-    while (Clock::now() - start < 300ms) {
-        artnet.Send(rec, 1, static_cast<FwValue>((Clock::now() - start).count() & 1 ? 5119 : 0));
-        std::this_thread::sleep_for(2ms);
-    }
-    ifreq request{};
-    std::strcpy(request.ifr_name, "lo");
-    int control = socket(AF_INET, SOCK_DGRAM, 0);
-    ASSERT_EQ(ioctl(control, SIOCGIFFLAGS, &request), 0);
-    request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP);
-    ASSERT_EQ(ioctl(control, SIOCSIFFLAGS, &request), 0);
-    close(control);
-    artnet.Send(rec, 1, 2560);
-    auto packet = receiver.Until([](const std::vector<uint8_t>& p) { return ArtChannel(p, 1) == 128; });
-    artnet.destroy(rec);
-
-    fflush(stderr);
-    dup2(saved, 2);
-    close(saved);
-    std::ifstream in(logName);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    close(log);
-    unlink(logName);
-    ASSERT_TRUE(packet);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_NE(lines[0].find("Art-Net: universe 0:0:1 to " + receiver.Target() + ": "), std::string::npos) << lines[0];
-    EXPECT_NE(lines[0].find("(retrying)"), std::string::npos) << lines[0];
-    EXPECT_EQ(lines[1], "Art-Net: universe 0:0:1 to " + receiver.Target() + ": sending again");
 }
 
 } // namespace

@@ -33,7 +33,12 @@ void TformFlarewave::CreateMasterControls(QMenu* tools) {
                QKeySequence(Qt::CTRL | Qt::Key_Home));
     // A show is run from the managers too: the keys work from every window of the program.
     for (QAction* item : master->actions()) item->setShortcutContext(Qt::ApplicationShortcut);
+    labelMaster_ = new QLabel(statusBar_);
+    labelMaster_->setObjectName("labelMaster");
+    statusBar_->addPermanentWidget(labelMaster_);
+}
 
+void TformFlarewave::AddMasterToToolBar() {
     toolBar_->addSeparator();
     auto* caption = new QLabel(" Master ", toolBar_);
     toolBar_->addWidget(caption);
@@ -51,10 +56,6 @@ void TformFlarewave::CreateMasterControls(QMenu* tools) {
     labelMasterValue_->setMinimumWidth(fontMetrics().horizontalAdvance(" 100 % "));
     toolBar_->addWidget(labelMasterValue_);
     toolBar_->addAction(miBlackout_);
-
-    labelMaster_ = new QLabel(statusBar_);
-    labelMaster_->setObjectName("labelMaster");
-    statusBar_->addPermanentWidget(labelMaster_);
     ShowMaster();
 }
 

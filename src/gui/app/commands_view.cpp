@@ -82,6 +82,7 @@ void TformFlarewave::CreateToolBar() {
     add("Copy", "tbCopy", QStyle::SP_FileDialogContentsView, nullptr)->setVisible(false);
     add("Paste", "tbPaste", QStyle::SP_DialogApplyButton, nullptr)->setVisible(false);
     add("Paste Array", "tbPasteArray", QStyle::SP_FileDialogListView, nullptr)->setVisible(false);
+    AddMasterToToolBar();
     addToolBar(Qt::TopToolBarArea, toolBar_);
 }
 

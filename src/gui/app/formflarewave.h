@@ -215,6 +215,7 @@ private:
     // The grand master and blackout: Tools menu items with keys, a slider and a button on the
     // tool bar, a plain-words note in the status bar while either holds the light back.
     void CreateMasterControls(QMenu* tools);
+    void AddMasterToToolBar();
     void SetMaster(int percent, bool blackout);
     void ShowMaster();
     // Lock hides the Edit, Layer and extension menus.

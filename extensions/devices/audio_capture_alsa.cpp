@@ -25,6 +25,8 @@ snd_pcm_t* Pcm(void* p) { return static_cast<snd_pcm_t*>(p); }
 
 } // namespace
 
+bool AudioCapture::Available() { return true; }
+
 AudioCapture::~AudioCapture() {
     if (pcm_) snd_pcm_close(Pcm(pcm_));
 }

@@ -1,0 +1,143 @@
+// The settings of a network input as a form, with the senders it hears. Every change is applied
+// at once, as for the outputs.
+#include "net_view.h"
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QWidget>
+
+#include "fw_view.h"
+
+namespace {
+
+// A network input's settings, and the senders it hears with their frames a second.
+class InputView : public QWidget {
+public:
+    InputView(QWidget* parent, fwnet::InputInstance* instance) : QWidget(parent), instance_(instance) {
+        setObjectName(Sacn() ? "sacnInSettings" : "artnetInSettings");
+        const fwnet::InputSettings& s = instance->settings;
+        auto* form = new QFormLayout(this);
+        listen_ = new QLineEdit(QString::fromStdString(s.listen), this);
+        listen_->setObjectName("editListen");
+        listen_->setPlaceholderText("every interface");
+        listen_->setToolTip("An IPv4 address of this computer; empty to listen on every interface");
+        listen_->setMinimumWidth(220);
+        form->addRow("&Listen on:", listen_);
+        connect(listen_, &QLineEdit::editingFinished, this, [this] { Take(); });
+        if (Sacn()) {
+            universe_ = Spin("spinUniverse", 1, fwnet::SacnMaxUniverse, s.universe);
+        } else {
+            net_ = Spin("spinNet", 0, 127, s.net);
+            form->addRow("&Net:", net_);
+            subnet_ = Spin("spinSubnet", 0, 15, s.subnet);
+            form->addRow("&Sub-net:", subnet_);
+            universe_ = Spin("spinUniverse", 0, 15, s.universe);
+        }
+        form->addRow("&Universe:", universe_);
+        first_ = Spin("spinFirst", 1, fwnet::UniverseSize, s.first);
+        form->addRow("&First channel:", first_);
+        channels_ = Spin("spinChannels", 1, fwnet::MaxChannels, s.channels);
+        form->addRow("&Channels (outputs used):", channels_);
+        loss_ = new QComboBox(this);
+        loss_->setObjectName("comboLoss");
+        loss_->addItems({"hold the last levels", "fall to 0"});
+        loss_->setCurrentIndex(s.onLoss == fwnet::OnLoss::Zero ? 1 : 0);
+        connect(loss_, &QComboBox::currentIndexChanged, this, [this] { Take(); });
+        form->addRow("When the stream &stops:", loss_);
+        lossMs_ = Spin("spinLossMs", 100, 60000, s.lossMs);
+        lossMs_->setSuffix(" ms");
+        form->addRow("Fall &after:", lossMs_);
+        senders_ = new QTableWidget(0, 4, this);
+        senders_->setObjectName("tableSenders");
+        senders_->setHorizontalHeaderLabels({"Address", "Name", "Priority", "Frames/s"});
+        senders_->horizontalHeader()->setStretchLastSection(true);
+        senders_->verticalHeader()->hide();
+        senders_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        senders_->setMinimumHeight(110);
+        form->addRow(senders_);
+        status_ = new QLabel(this);
+        status_->setObjectName("labelStatus");
+        form->addRow(status_);
+        fwext::Every(this, 500, [this] { ShowStatus(); });
+    }
+
+private:
+    bool Sacn() const { return instance_->protocol == fwnet::Protocol::Sacn; }
+
+    QSpinBox* Spin(const char* name, int lo, int hi, int value) {
+        return fwext::NewSpin(this, name, lo, hi, value, [this] { Take(); });
+    }
+
+    void Take() {
+        fwnet::InputSettings s = instance_->settings;
+        const QString listen = listen_->text().trimmed();
+        in_addr at{};
+        listenError_.clear();
+        if (listen.isEmpty() || inet_pton(AF_INET, listen.toStdString().c_str(), &at) == 1)
+            s.listen = listen.toStdString();
+        else
+            listenError_ = "\"" + listen + "\" is no IPv4 address; still listening as before";
+        if (net_) s.net = net_->value();
+        if (subnet_) s.subnet = subnet_->value();
+        s.universe = universe_->value();
+        s.first = first_->value();
+        channels_->setMaximum(std::min(fwnet::MaxChannels, fwnet::UniverseSize + 1 - s.first));
+        s.channels = channels_->value();
+        s.onLoss = loss_->currentIndex() == 1 ? fwnet::OnLoss::Zero : fwnet::OnLoss::Hold;
+        s.lossMs = lossMs_->value();
+        lossMs_->setEnabled(s.onLoss == fwnet::OnLoss::Zero);
+        fwnet::ApplyInputSettings(instance_, s);
+        ShowStatus();
+    }
+
+    void ShowStatus() {
+        const fwnet::InputStatus status = fwnet::StatusOf(instance_);
+        senders_->setRowCount(static_cast<int>(status.senders.size()));
+        for (int row = 0; row < senders_->rowCount(); ++row) {
+            const fwnet::SenderSeen& s = status.senders[static_cast<size_t>(row)];
+            const QString cells[] = {QString::fromStdString(s.address), QString::fromStdString(s.name),
+                                     Sacn() ? QString::number(s.priority) : QString(), QString::number(s.rate)};
+            for (int column = 0; column < 4; ++column) senders_->setItem(row, column, new QTableWidgetItem(cells[column]));
+        }
+        QString text = !listenError_.isEmpty()       ? listenError_
+                       : !status.error.empty()       ? QString::fromStdString(status.error)
+                       : status.senders.empty()      ? QString("Listening; no sender of this universe")
+                                                     : QString("Receiving");
+        text += QString(" \u2013 %1 frames, %2 malformed packets ignored").arg(status.frames).arg(status.malformed);
+        status_->setText(text);
+    }
+
+    fwnet::InputInstance* instance_;
+    QLineEdit* listen_ = nullptr;
+    QSpinBox* net_ = nullptr;
+    QSpinBox* subnet_ = nullptr;
+    QSpinBox* universe_ = nullptr;
+    QSpinBox* first_ = nullptr;
+    QSpinBox* channels_ = nullptr;
+    QComboBox* loss_ = nullptr;
+    QSpinBox* lossMs_ = nullptr;
+    QTableWidget* senders_ = nullptr;
+    QLabel* status_ = nullptr;
+    QString listenError_;
+};
+
+} // namespace
+
+void* fwnet::ShowInputView(InputInstance& instance, void* window) {
+    QWidget* host = fwext::HostArea(window);
+    if (!host) return nullptr;
+    auto* view = new InputView(host, &instance);
+    view->findChild<QSpinBox*>("spinLossMs")->setEnabled(instance.settings.onLoss == OnLoss::Zero);
+    fwext::Finish(view, view->findChild<QLineEdit*>("editListen"));
+    return view;
+}
+
