@@ -104,6 +104,37 @@ TEST_F(DlopTest, ChannelsOfOnePassAreSentInTheOrderTheValuesArrive) {
     EXPECT_EQ(log.Lines(), (Lines{"datain 3 51", "datain 1 101"}));
 }
 
+// The grand master scales what goes out and a blackout sends 0; a change of either is sent at
+// the next pass even when the levels stay.
+TEST_F(DlopTest, TheMasterAndTheBlackoutApplyToWhatIsSent) {
+    Install("out.dll");
+    Discover();
+    fw::TModule& source = AddSource(1, [](int, FwValue* values) { std::fill(values, values + FW_VALUE_COUNT, 5100); });
+    ExtensionLog log(DlopPath("out.dll"));
+    fw::TModule& dlop = Place("out.dll");
+    source.Output(1).Connect(&dlop, 1);
+    struct Step {
+        int master;
+        bool blackout;
+        Lines sent;
+    } steps[] = {
+        {100, false, {"datain 1 1"}},   // full: 255, sent as 1
+        {100, false, {}},               // nothing changed
+        {50, false, {"datain 1 129"}},  // 128
+        {50, true, {"datain 1 0"}},
+        {0, false, {}},                 // master at 0 is dark too
+        {100, false, {"datain 1 1"}},
+    };
+    for (const Step& step : steps) {
+        settings.Master = step.master;
+        settings.Blackout = step.blackout;
+        log.Reset();
+        desktop->Process();
+        EXPECT_EQ(log.Lines(), step.sent) << step.master << (step.blackout ? " blackout" : "");
+    }
+    EXPECT_EQ(source.Output(1).Level(), 5100) << "the pins keep what the show makes";
+}
+
 TEST_F(DlopTest, TheSettingsButtonShowsTheAboutWindowOfALoadedDlopWithChannels) {
     Install("out.dll");
     Install("plain.dll", {"DLO_about", "DLO_init", "DLO_done"});

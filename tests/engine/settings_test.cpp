@@ -63,7 +63,7 @@ const Values Defaults = {
     {"DisplayValues", 512}, {"AlwaysFinishFades", 0}, {"Lock", 0}, {"ProgramManager", 1},
     {"SceneManager", 1}, {"ToolBar", 0}, {"StatusBar", 1}, {"SmallPortQuery", 0},
     {"MaxComponentModules", 200000}, {"RecoveryInterval", 30},
-    {"ScriptTimeBudget", 2}, {"ScriptMemoryCap", 64},
+    {"ScriptTimeBudget", 2}, {"ScriptMemoryCap", 64}, {"Master", 100}, {"Blackout", 0},
     {"ShowLayer0", 1}, {"ShowLayer1", 0}, {"ShowLayer2", 0}, {"ShowLayer3", 0}, {"ShowLayer4", 0},
     {"ShowLayer5", 0}, {"ShowLayer6", 0}, {"ShowLayer7", 0}, {"ShowLayer8", 0}, {"ShowLayer9", 0},
 };
@@ -106,7 +106,8 @@ TEST(Settings, EveryFieldSurvivesARestart) {
                     if constexpr (std::is_same_v<T, bool>)
                         *value = !*value;
                     else
-                        *value = static_cast<T>(*value == 512 ? 128 : *value + 17);
+                        // The display scale and the master (a percent) take other values in range.
+                        *value = static_cast<T>(*value == 512 ? 128 : *value == 100 ? 83 : *value + 17);
                 },
                 field.ref);
         }

@@ -20,6 +20,18 @@ const FwSetting Offset = fwkit::Int("offset", -5119, 5119, 0);
 const FwSetting Percent = fwkit::Int("percent", 0, 200, 50, 0, true);
 const FwSetting Wave = fwkit::Name("wave", Waves, 1);
 
+// The public header's master rule, as every output applies it.
+TEST(KitMaster, ALevelScaledRoundedAndDarkInABlackout) {
+    struct Case {
+        uint8_t dmx;
+        int32_t level;
+        uint8_t blackout, sent;
+    } cases[] = {{255, 1000, 0, 255}, {255, 500, 0, 128}, {3, 500, 0, 2}, {1, 499, 0, 0}, {200, 0, 0, 0},
+                 {200, 1000, 1, 0}, {77, 2000, 0, 77}, {77, -5, 0, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(fw_master_level(c.dmx, c.level, c.blackout), c.sent) << int(c.dmx) << " at " << c.level;
+}
+
 TEST(KitSettings, EachValueTextReadsAsItsSettingSays) {
     struct Case {
         const FwSetting* setting;

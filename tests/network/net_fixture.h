@@ -38,6 +38,7 @@ public:
         save = library_->Function<FwSaveFn>("save");
         init = library_->Function<FwInitFn>("init");
         finish = library_->Function<FwFinishFn>("finish");
+        master = library_->Function<FwMasterFn>("master");
     }
     bool Loaded() const { return library_ && create && destroy && action && open && save && init; }
 
@@ -60,6 +61,7 @@ public:
     FwSaveFn save = nullptr;
     FwInitFn init = nullptr;
     FwFinishFn finish = nullptr;
+    FwMasterFn master = nullptr;
 
 private:
     std::unique_ptr<fw::DynamicLibrary> library_;

@@ -143,6 +143,28 @@ TEST_F(NetModuleTest, SettingsRoundTripAndBadText) {
 
 // One sender id for every sACN module, kept in the settings folder; the universe's priority is
 // the highest of its modules'; the sequence counts up by one.
+// The host's grand master scales every frame sent and a blackout sends 0, at once, while the
+// levels the pass wrote stay; full again sends them as they are.
+TEST_F(NetModuleTest, TheMasterAndTheBlackoutApplyToEveryFrameSent) {
+    ASSERT_NE(artnet.master, nullptr);
+    TModuleRecord* a = Make(artnet, Art("universe=5;first=1;channels=2"));
+    artnet.Send(a, 1, 5119);
+    artnet.Send(a, 2, 2560);
+    struct Step {
+        int32_t level;
+        uint8_t blackout;
+        int first, second;
+    } steps[] = {{FW_MASTER_FULL, 0, 255, 128}, {500, 0, 128, 64}, {500, 1, 0, 0}, {FW_MASTER_FULL, 0, 255, 128}};
+    for (const Step& step : steps) {
+        artnet.master(step.level, step.blackout);
+        auto p = receiver.Until([&](const std::vector<uint8_t>& q) {
+            return q.size() > 18 && q[14] == 5 && ArtChannel(q, 1) == step.first && ArtChannel(q, 2) == step.second;
+        });
+        EXPECT_TRUE(p) << step.level << (step.blackout ? " blackout" : "");
+    }
+    artnet.master(FW_MASTER_FULL, 0); // the library stays loaded for the other tests
+}
+
 TEST_F(NetModuleTest, SacnSenderIdPriorityAndSequence) {
     const fs::path folder = fs::path(std::getenv("FLAREWAVE_CONFIG_DIR"));
     fs::remove(folder / "sacn-cid");

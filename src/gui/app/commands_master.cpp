@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QSlider>
 #include <QToolBar>
 
@@ -17,7 +19,19 @@
 
 namespace {
 constexpr int MasterStep = 5; // percent a key press moves the master
+
+// A dark lamp: a black disc in a grey ring.
+QIcon BlackoutIcon() {
+    QPixmap picture(24, 24);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(110, 110, 110), 2));
+    painter.setBrush(Qt::black);
+    painter.drawEllipse(QRectF(3, 3, 18, 18));
+    return QIcon(picture);
 }
+} // namespace
 
 void TformFlarewave::CreateMasterControls(QMenu* tools) {
     QMenu* master = tools->addMenu("Grand &Master");
@@ -55,6 +69,8 @@ void TformFlarewave::AddMasterToToolBar() {
     labelMasterValue_->setObjectName("labelMasterValue");
     labelMasterValue_->setMinimumWidth(fontMetrics().horizontalAdvance(" 100 % "));
     toolBar_->addWidget(labelMasterValue_);
+    miBlackout_->setIcon(BlackoutIcon());
+    miBlackout_->setToolTip("Blackout: every output sends 0 (Ctrl+B)");
     toolBar_->addAction(miBlackout_);
     ShowMaster();
 }
