@@ -87,10 +87,13 @@ public:
         return u;
     }
 
-    void Leave(Instance* instance, Universe* u) {
+    // moving: the instance goes to another universe or target, so what it drove here goes dark;
+    // otherwise (the module is deleted, the show ends) the lamps stay where it left them.
+    void Leave(Instance* instance, Universe* u, bool moving) {
         std::lock_guard lock(mutex_);
         std::erase(u->users, instance);
         if (u->users.empty()) {
+            if (moving) Darken(*u, instance->settings);
             // The last levels still go out, so a show that ends leaves the lamps where it left them.
             const uint32_t changes = u->changes.load(std::memory_order_acquire);
             if (u->live.load(std::memory_order_acquire) && changes != u->sentChanges) Send(*u, changes);
@@ -99,15 +102,7 @@ public:
                 for (int i = 0; i < 3; ++i) Send(*u, changes, SacnTerminated);
             std::erase_if(universes_, [u](const std::unique_ptr<Universe>& each) { return each.get() == u; });
         } else {
-            // Its channels go dark, unless another user drives them too.
-            const Settings& s = instance->settings;
-            for (int c = s.first - 1; c < s.first - 1 + s.channels; ++c) {
-                bool shared = std::any_of(u->users.begin(), u->users.end(), [c](const Instance* other) {
-                    return c >= other->settings.first - 1 && c < other->settings.first - 1 + other->settings.channels;
-                });
-                if (!shared) u->levels[static_cast<size_t>(c)].store(0, std::memory_order_relaxed);
-            }
-            u->changes.store(u->changes.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+            Darken(*u, instance->settings);
             Recount(*u);
         }
     }
@@ -138,6 +133,17 @@ public:
     }
 
 private:
+    // The channels of a run go dark, but for those another user of the frame drives too.
+    static void Darken(Universe& u, const Settings& s) {
+        for (int c = s.first - 1; c < s.first - 1 + s.channels; ++c) {
+            bool shared = std::any_of(u.users.begin(), u.users.end(), [c](const Instance* other) {
+                return c >= other->settings.first - 1 && c < other->settings.first - 1 + other->settings.channels;
+            });
+            if (!shared) u.levels[static_cast<size_t>(c)].store(0, std::memory_order_relaxed);
+        }
+        u.changes.store(u.changes.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    }
+
     static void Recount(Universe& u) {
         int highest = 0;
         uint8_t priority = 0;
@@ -302,8 +308,8 @@ void Join(Instance* instance) {
                                             UniverseNumber(instance->protocol, instance->settings));
 }
 
-void Leave(Instance* instance) {
-    if (instance->universe) TheRegistry().Leave(instance, instance->universe);
+void Leave(Instance* instance, bool moving) {
+    if (instance->universe) TheRegistry().Leave(instance, instance->universe, moving);
     instance->universe = nullptr;
 }
 
@@ -319,14 +325,14 @@ Instance* CreateInstance(Protocol protocol) {
 }
 
 void DestroyInstance(Instance* instance) {
-    Leave(instance);
+    Leave(instance, false);
     TheRegistry().Count(-1);
     delete instance;
 }
 
 void ApplySettings(Instance* instance, const Settings& settings) {
     if (settings == instance->settings && instance->universe) return;
-    Leave(instance);
+    Leave(instance, true);
     instance->settings = settings;
     Join(instance);
 }

@@ -114,8 +114,15 @@ def configuration_minimized(s):
         x.run("xdotool", "windowactivate", str(fw.window))
     x.wait_until("the dialog back on screen", lambda: dialog in x.visible_windows("^Configuration$"))
     expect(fw.window in x.visible_windows("^Flarewave"), "the main window did not come back with its dialog")
-    x.click(*buttons(dialog)[-1])  # "Cancel"
-    x.wait_no_window("^Configuration$")
+    # A click while the window manager still maps the restored dialog can go nowhere: once more.
+    for attempt in range(3):
+        x.click(*buttons(dialog)[-1])  # "Cancel"
+        try:
+            x.wait_no_window("^Configuration$", 3)
+            break
+        except AssertionError:
+            if attempt == 2:
+                raise
     expect(tray_icon() is None, "a tray icon stayed beside the restored window")
 
 

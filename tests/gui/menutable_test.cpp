@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
+#include <QWidgetAction>
 
 #include <functional>
 #include <memory>
@@ -211,9 +212,12 @@ TEST_F(MenuTableTest, TheToolBarHasItsButtonsAndHidesFourOfThem) {
             shown << "|";
             continue;
         }
-        (button->isVisible() ? shown : hidden) << button->toolTip();
+        // A control that is a widget (the master's) goes by its name.
+        QWidget* control = qobject_cast<QWidgetAction*>(button) ? bar->widgetForAction(button) : nullptr;
+        (button->isVisible() ? shown : hidden) << (control ? control->objectName() : button->toolTip());
     }
-    EXPECT_EQ(shown, (QStringList{"New", "Open", "Save", "|", "Delete"}));
+    EXPECT_EQ(shown, (QStringList{"New", "Open", "Save", "|", "Delete", "|", "labelMasterCaption", "sliderMaster",
+                                  "labelMasterValue", "Blackout: every output sends 0 (Ctrl+B)"}));
     EXPECT_EQ(hidden, (QStringList{"Cut", "Copy", "Paste", "Paste Array"}));
     EXPECT_EQ(bar->iconSize(), QSize(24, 24));
     EXPECT_TRUE(bar->isHidden()); // until the ToolBar setting shows it

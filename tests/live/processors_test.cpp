@@ -136,3 +136,21 @@ TEST_F(ProcessorTest, TheGateOpensAtTheThresholdAndClosesBelowItsHysteresis) {
 
 } // namespace
 } // namespace livetest
+
+namespace livetest {
+namespace {
+
+// One output pin feeds one input: Split gives what arrives to eight outputs, each of them whole.
+TEST_F(ProcessorTest, SplitGivesEveryOutputWhatArrived) {
+    fw::TModule& faders = Add("in_faders.dll", "f1=3000");
+    fw::TModule& split = fwtest::ModuleDesktopTest::Add("p_split.dll");
+    ASSERT_EQ(split.InputCount(), 1);
+    ASSERT_EQ(split.OutputCount(), 8);
+    faders.Output(1).Connect(&split, 1);
+    desktop->Process();
+    for (int k = 1; k <= 8; ++k) EXPECT_EQ(split.Output(k).Level(), 3000) << "output " << k;
+    ExpectListed({"p_split.dll", fw::MenuCategory::Process, "Mixing", "Split"});
+}
+
+} // namespace
+} // namespace livetest

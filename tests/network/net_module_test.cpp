@@ -143,6 +143,16 @@ TEST_F(NetModuleTest, SettingsRoundTripAndBadText) {
 
 // One sender id for every sACN module, kept in the settings folder; the universe's priority is
 // the highest of its modules'; the sequence counts up by one.
+// An output moved to another universe leaves the old one dark, not lit with its last frame.
+TEST_F(NetModuleTest, AnOutputMovedToAnotherUniverseLeavesTheOldOneDark) {
+    TModuleRecord* a = Make(artnet, Art("universe=6;first=1;channels=2"));
+    artnet.Send(a, 1, 5119);
+    ASSERT_TRUE(receiver.Until([](const std::vector<uint8_t>& q) { return q.size() > 18 && q[14] == 6 && ArtChannel(q, 1) == 255; }));
+    artnet.open(a, Art("universe=7;first=1;channels=2").c_str());
+    EXPECT_TRUE(receiver.Until([](const std::vector<uint8_t>& q) { return q.size() > 18 && q[14] == 6 && ArtChannel(q, 1) == 0; }))
+        << "universe 6 kept its last frame";
+}
+
 // The host's grand master scales every frame sent and a blackout sends 0, at once, while the
 // levels the pass wrote stay; full again sends them as they are.
 TEST_F(NetModuleTest, TheMasterAndTheBlackoutApplyToEveryFrameSent) {

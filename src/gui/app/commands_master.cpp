@@ -55,6 +55,7 @@ void TformFlarewave::CreateMasterControls(QMenu* tools) {
 void TformFlarewave::AddMasterToToolBar() {
     toolBar_->addSeparator();
     auto* caption = new QLabel(" Master ", toolBar_);
+    caption->setObjectName("labelMasterCaption");
     toolBar_->addWidget(caption);
     sliderMaster_ = new QSlider(Qt::Horizontal, toolBar_);
     sliderMaster_->setObjectName("sliderMaster");
