@@ -5,14 +5,8 @@
 
 static char inputNames[NULL_INPUTS * 2 + 1];
 
-FW_EXPORT int32_t FW_CALL init(char *buffer, int32_t size) {
-    return fw_write_entry("ONet Bench Null|Bench", buffer, size);
-}
-
-FW_EXPORT TModuleRecord *FW_CALL create(void *panel) {
-    return fw_calloc_module(sizeof(TModuleRecord), panel, "Net Bench Null", NULL_INPUTS,
-                            fw_letter_pin_names(inputNames, NULL_INPUTS, 'i'), 0, "");
-}
+FW_RECORD_ONLY_EXPORTS("ONet Bench Null|Bench", "Net Bench Null", NULL_INPUTS,
+                       fw_letter_pin_names(inputNames, NULL_INPUTS, 'i'), 0, "")
 
 FW_EXPORT uint8_t FW_CALL action(TModuleRecord *rec, int32_t input, int32_t output,
                                  const char *linkedInputs, const char *linkedOutputs, FwValue *values) {

@@ -7,11 +7,7 @@ static uint64_t calls;
 /* Calls of action since the library was loaded: the benchmark checks its hop count with it. */
 FW_EXPORT uint64_t FW_CALL bench_calls(void) { return calls; }
 
-FW_INIT_EXPORT("PBench Pass|Bench")
-
-FW_EXPORT TModuleRecord *FW_CALL create(void *panel) {
-    return fw_calloc_module(sizeof(TModuleRecord), panel, "Bench Pass", 1, "in|", 1, "out|");
-}
+FW_RECORD_ONLY_EXPORTS("PBench Pass|Bench", "Bench Pass", 1, "in|", 1, "out|")
 
 FW_EXPORT uint8_t FW_CALL action(TModuleRecord *rec, int32_t input, int32_t output,
                                  const char *linkedInputs, const char *linkedOutputs,

@@ -86,6 +86,14 @@ static inline FwValue fw_clamp_level(long level) {
     return (FwValue)(level < 0 ? 0 : level > FW_MAX_LEVEL ? FW_MAX_LEVEL : level);
 }
 
+/* init and create of a module that keeps nothing but its record. */
+#define FW_RECORD_ONLY_EXPORTS(entry, name, inputs, inputNames, outputs, outputNames)               \
+    FW_INIT_EXPORT(entry)                                                                         \
+    FW_EXPORT TModuleRecord *FW_CALL create(void *panel) {                                        \
+        return fw_calloc_module(sizeof(TModuleRecord), panel, name, inputs, inputNames, outputs,  \
+                                outputNames);                                                     \
+    }
+
 /* destroy, open and save of a module made by fw_calloc_module that has no settings. */
 #define FW_PLAIN_MODULE_EXPORTS                                                                   \
     FW_EXPORT void FW_CALL destroy(TModuleRecord *rec) { free(rec); }                             \

@@ -1,11 +1,7 @@
 /* Turns every level upside down: 0 becomes full, full becomes 0. */
 #include "fw_plugin.h"
 
-FW_INIT_EXPORT("PInvert|Levels")
-
-FW_EXPORT TModuleRecord *FW_CALL create(void *panel) {
-    return fw_calloc_module(sizeof(TModuleRecord), panel, "Invert", 1, "in|", 1, "inverted|");
-}
+FW_RECORD_ONLY_EXPORTS("PInvert|Levels", "Invert", 1, "in|", 1, "inverted|")
 
 FW_EXPORT uint8_t FW_CALL action(TModuleRecord *rec, int32_t input, int32_t output,
                                  const char *linkedInputs, const char *linkedOutputs,

@@ -37,9 +37,15 @@ protected:
         EXPECT_TRUE(area->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).isEmpty());
         m.Ops().show(m.Rec(), reinterpret_cast<void*>(area->winId()));
         shown.push_back(&m);
-        QWidget* view = area->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).value(0);
-        EXPECT_NE(view, nullptr);
-        return view;
+        QWidget* child = area->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).value(0);
+        EXPECT_NE(child, nullptr);
+        return child;
+    }
+    // A module placed with these settings, its view shown as view.
+    fw::TModule& AddShown(const char* file, const char* settings = nullptr) {
+        fw::TModule& m = Add(file, settings);
+        view = Show(m);
+        return m;
     }
     static void Deliver(fw::TModule& m, int input, FwValue level) {
         std::vector<FwValue> values(FW_VALUE_COUNT, level);
@@ -59,11 +65,11 @@ protected:
     }
     std::unique_ptr<QWidget> area;
     std::vector<fw::TModule*> shown;
+    QWidget* view = nullptr;
 };
 
 TEST_F(ViewTest, TheBigTextShowsTheLevelOnItsScaleAndItsCaptionIsSaved) {
-    fw::TModule& text = Add("out_text.dll", "Dimmer,percent");
-    QWidget* view = Show(text);
+    fw::TModule& text = AddShown("out_text.dll", "Dimmer,percent");
     ASSERT_NE(view, nullptr);
     Deliver(text, 1, 2560);
     EXPECT_TRUE(Shows<QLabel>(view, "labelLevel", "50 %"));
@@ -83,8 +89,7 @@ TEST_F(ViewTest, TheBigTextShowsTheLevelOnItsScaleAndItsCaptionIsSaved) {
 }
 
 TEST_F(ViewTest, TheBandsShowTheirInputsAndZoomIntoAHalf) {
-    fw::TModule& bands = Add("out_bands.dll", "r");
-    QWidget* view = Show(bands);
+    fw::TModule& bands = AddShown("out_bands.dll", "r");
     ASSERT_NE(view, nullptr);
     Deliver(bands, 1, 5119);
     Deliver(bands, 6, 2560);
@@ -100,8 +105,7 @@ TEST_F(ViewTest, TheBandsShowTheirInputsAndZoomIntoAHalf) {
 }
 
 TEST_F(ViewTest, TheMeterBankShowsEveryInputOnItsScale) {
-    fw::TModule& meters = Add("out_meters.dll", "scale=midi;peak=1");
-    QWidget* view = Show(meters);
+    fw::TModule& meters = AddShown("out_meters.dll", "scale=midi;peak=1");
     ASSERT_NE(view, nullptr);
     for (int i = 1; i <= 8; ++i) Deliver(meters, i, static_cast<FwValue>(i * 600));
     EXPECT_TRUE(Shows<QWidget>(view, "barsMeters",
@@ -116,8 +120,7 @@ TEST_F(ViewTest, TheMeterBankShowsEveryInputOnItsScale) {
 }
 
 TEST_F(ViewTest, TheInputsViewsChangeTheirSettings) {
-    fw::TModule& osc = Add("in_osc.dll", "port=9555");
-    QWidget* view = Show(osc);
+    fw::TModule& osc = AddShown("in_osc.dll", "port=9555");
     ASSERT_NE(view, nullptr);
     auto* address = view->findChild<QLineEdit*>("lineAddress2");
     address->setText("/desk/fader2");
@@ -131,23 +134,20 @@ TEST_F(ViewTest, TheInputsViewsChangeTheirSettings) {
 
     EXPECT_EQ(view->findChild<QComboBox*>("comboListen")->currentData().toString(), "all"); // as it did before
 
-    fw::TModule& midi = Add("in_midi.dll");
-    view = Show(midi);
+    fw::TModule& midi = AddShown("in_midi.dll");
     view->findChild<QSpinBox*>("spinChannel")->setValue(5);
     view->findChild<QComboBox*>("comboKind3")->setCurrentIndex(2); // note
     view->findChild<QSpinBox*>("spinNumber3")->setValue(36);
     EXPECT_EQ(midi.SaveSettings(), "channel=5;source=;1=cc1;2=cc2;3=note36;4=cc4;5=cc5;6=cc6;7=cc7;8=cc8");
 
-    fw::TModule& wave = Add("in_wavein.dll", ",4096");
-    view = Show(wave);
+    fw::TModule& wave = AddShown("in_wavein.dll", ",4096");
     view->findChild<QSlider*>("sliderGain")->setValue(250);
     view->findChild<QSlider*>("sliderDecay")->setValue(800);
     EXPECT_EQ(wave.SaveSettings(), ",4096,250,800");
 }
 
 TEST_F(ViewTest, TheOscViewChoosesWhereToListenAndWhomToHearAndSaysWhoCanDriveTheOutputs) {
-    fw::TModule& osc = Add("in_osc.dll", "port=9556;listen=local");
-    QWidget* view = Show(osc);
+    fw::TModule& osc = AddShown("in_osc.dll", "port=9556;listen=local");
     ASSERT_NE(view, nullptr);
     auto* access = view->findChild<QLabel*>("labelAccess");
     auto* status = view->findChild<QLabel*>("labelStatus");
@@ -173,8 +173,7 @@ TEST_F(ViewTest, TheOscViewChoosesWhereToListenAndWhomToHearAndSaysWhoCanDriveTh
     EXPECT_NE(osc.SaveSettings().find(";allow=127.0.0.2,10.0.0.9;"), std::string::npos);
 
     // An address of another computer, as a show moved here keeps it.
-    fw::TModule& moved = Add("in_osc.dll", "port=9557;listen=192.0.2.1");
-    view = Show(moved);
+    AddShown("in_osc.dll", "port=9557;listen=192.0.2.1");
     EXPECT_EQ(view->findChild<QComboBox*>("comboListen")->currentText(), "192.0.2.1");
     EXPECT_EQ(view->findChild<QLabel*>("labelStatus")->text(),
               "192.0.2.1 is not an address of this computer: nothing is received");

@@ -24,6 +24,12 @@ const fs::path TestDlop = fs::path(FW_TEST_PROGRAM_DIR) / "dlop" / "testdlop.dll
 class CatalogTest : public ::testing::Test {
 protected:
     std::string Folder() const { return root.string() + "/"; }
+    // A catalog of the folder, its extensions found.
+    TCatalog& Discover() {
+        discovered = std::make_unique<TCatalog>(Folder());
+        discovered->Discover();
+        return *discovered;
+    }
 
     // A module whose init answers with the given description.
     void Module(const std::string& relative, const std::string& description) {
@@ -51,11 +57,11 @@ protected:
 
     fwtest::TempFolder folder{"fw-catalog-"};
     const fs::path& root = folder.Dir();
+    std::unique_ptr<TCatalog> discovered;
 };
 
 TEST_F(CatalogTest, NoExtensionsLeavesThePseudoEntriesAndEmptyMenus) {
-    TCatalog catalog(Folder());
-    catalog.Discover();
+    TCatalog& catalog = Discover();
     ASSERT_EQ(catalog.ExternalCount(), 2);
     EXPECT_EQ(catalog.External(0).FileName, "in_compin.dll");
     EXPECT_EQ(catalog.External(0).Kind, fw::ekComponentIn);
@@ -85,8 +91,7 @@ TEST_F(CatalogTest, DescriptionsChooseCategoryGroupAndCaption) {
         {"i_empty.dll", "IEmpty|", fw::MenuCategory::Input, "Miscellaneous", "Empty"},
     };
     for (const Case& c : cases) Module(std::string("module/") + c.file, c.description);
-    TCatalog catalog(Folder());
-    catalog.Discover();
+    TCatalog& catalog = Discover();
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.description);
@@ -112,8 +117,7 @@ TEST_F(CatalogTest, ModulesFromBothFoldersAreOrderedInTheirGroup) {
     Module("module/a_same.dll", "ISame|G");
     Module("z_same.dll", "ISame|G");
     Module("module/b_other.dll", "IAlpha|G");
-    TCatalog catalog(Folder());
-    catalog.Discover();
+    TCatalog& catalog = Discover();
     ASSERT_EQ(catalog.ExternalCount(), 5);
     EXPECT_EQ(catalog.External(2).FileName, "z_same.dll");
     EXPECT_EQ(catalog.External(3).FileName, "a_same.dll");
@@ -127,8 +131,7 @@ TEST_F(CatalogTest, ModulesFromBothFoldersAreOrderedInTheirGroup) {
 
 TEST_F(CatalogTest, EmptyDescriptionIsCataloguedWithoutMenuItem) {
     Module("module/in_silent.dll", "");
-    TCatalog catalog(Folder());
-    catalog.Discover();
+    TCatalog& catalog = Discover();
     ASSERT_NE(catalog.FindExternal("in_silent.dll"), nullptr);
     for (const auto& category : catalog.Menus().Categories) EXPECT_TRUE(category.empty());
 }
@@ -151,8 +154,7 @@ TEST_F(CatalogTest, DescriptionEndsAtItsFirstNulWithinTheReportedCount) {
         Module(std::string("module/") + c.file, c.description);
         if (c.claim) std::ofstream(root / "module" / (std::string(c.file) + ".claim")) << c.claim;
     }
-    TCatalog catalog(Folder());
-    catalog.Discover();
+    TCatalog& catalog = Discover();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const fw::TExternal* entry = catalog.FindExternal(c.file);
@@ -169,8 +171,7 @@ TEST_F(CatalogTest, FilesThatAreNotModulesAreSkippedWithTheirReason) {
     Copy(fs::path(FW_TEST_PROGRAM_DIR) / "module" / "in_testnoinit.dll", "module/in_testnoinit.dll");
     Touch("module/in_broken.dll");
     Touch("module/nounderscore.dll");
-    TCatalog catalog(Folder());
-    catalog.Discover();
+    TCatalog& catalog = Discover();
     EXPECT_EQ(catalog.FindExternal("in_testnoinit.dll"), nullptr);
     EXPECT_EQ(catalog.FindExternal("in_broken.dll"), nullptr);
     EXPECT_EQ(SkipReason(catalog, "in_testnoinit.dll"), "no init");
@@ -189,8 +190,7 @@ TEST_F(CatalogTest, DlopDiscoveryProbesAndExcludesByExactName) {
     Copy(DescModule, "BASS.DLL");         // not excluded: probed, no DLO_getname
 #endif
     Module("in_meter.dll", "IMeter|Audio"); // a module in the program folder is probed too
-    TCatalog catalog(Folder());
-    catalog.Discover();
+    TCatalog& catalog = Discover();
 
     const fw::TExternal* dlop = catalog.FindExternal("testdlop.dll");
     ASSERT_NE(dlop, nullptr);
@@ -216,8 +216,7 @@ TEST_F(CatalogTest, FileKindsKeepDiscoveryOrderAndListEachCaptionOnceInTheMainMe
     Touch("show.lua");
     Touch("lua/show.lua");
     Touch("lua/fade.lua");
-    TCatalog catalog(Folder());
-    catalog.Discover();
+    TCatalog& catalog = Discover();
 
     const fw::TExtensionMenus& menus = catalog.Menus();
     EXPECT_EQ(Captions(menus.Components.Popup), (std::vector<std::string>{"a.fwc", "c.fwc", "b.xml"}));
@@ -234,8 +233,7 @@ TEST_F(CatalogTest, FileKindsKeepDiscoveryOrderAndListEachCaptionOnceInTheMainMe
 
 TEST_F(CatalogTest, FullCatalogLeavesFurtherFilesOutAndCountsThem) {
     for (int i = 0; i < 1030; ++i) Touch("lua/s" + std::to_string(10000 + i) + ".lua");
-    TCatalog catalog(Folder());
-    catalog.Discover();
+    TCatalog& catalog = Discover();
     EXPECT_EQ(catalog.ExternalCount(), TCatalog::Capacity);
     EXPECT_EQ(catalog.OverflowCount(), 1030 - (TCatalog::Capacity - 2));
     EXPECT_EQ(catalog.Menus().Lua.Popup.size(), static_cast<size_t>(TCatalog::Capacity - 2));

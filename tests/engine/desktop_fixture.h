@@ -16,6 +16,8 @@
 #include "engine/kinds/standard_host.h"
 #include "platform/dynlib.h"
 
+#include "../common/extension_log.h"
+
 namespace fwtest {
 
 // The call log of a test extension, read through the library the host loaded.
@@ -25,20 +27,7 @@ public:
         if (!lib_) ADD_FAILURE() << "cannot load " << path;
         Reset();
     }
-    std::vector<std::string> Lines() const {
-        auto log = lib_->Function<int (*)(char*, int)>("fwtest_log");
-        int length = log(nullptr, 0);
-        std::string text(static_cast<size_t>(length) + 1, '\0');
-        log(text.data(), length + 1);
-        text.resize(static_cast<size_t>(length));
-        std::vector<std::string> lines;
-        for (size_t start = 0; start < text.size();) {
-            size_t end = text.find('\n', start);
-            lines.push_back(text.substr(start, end - start));
-            start = end + 1;
-        }
-        return lines;
-    }
+    std::vector<std::string> Lines() const { return ReadExtensionLog(*lib_); }
     // Only the lines that start with prefix.
     std::vector<std::string> Lines(const std::string& prefix) const {
         std::vector<std::string> all = Lines(), kept;

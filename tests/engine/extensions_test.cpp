@@ -15,6 +15,7 @@
 #include "flarewave/dlop.h"
 #include "flarewave/module.h"
 #include "platform/dynlib.h"
+#include "../common/extension_log.h"
 #include "../common/temp_folder.h"
 
 namespace {
@@ -28,18 +29,6 @@ const fs::path kForeignModule = kProgramDir.parent_path() / "foreign" / "x_y.dll
 
 using LogFn = int (*)(char*, int);
 using ResetFn = void (*)();
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
 
 // One loaded test extension with its call log, cleared on loading.
 class Plugin {
@@ -61,12 +50,8 @@ public:
         return fn;
     }
     std::vector<std::string> Log() const {
-        auto log = Get<LogFn>("fwtest_log");
-        int length = log(nullptr, 0);
-        std::string text(static_cast<size_t>(length) + 1, '\0');
-        EXPECT_EQ(log(text.data(), length + 1), length);
-        text.resize(static_cast<size_t>(length));
-        return Lines(text);
+        Get<LogFn>("fwtest_log"); // throws without one
+        return fwtest::ReadExtensionLog(*lib_);
     }
     void Reset() const { Get<ResetFn>("fwtest_reset")(); }
 

@@ -69,6 +69,19 @@ protected:
         desktop = std::make_unique<TDesktop>(*host, &port);
     }
     TModule& Add(const std::string& file) { return desktop->AddModule(10, true, std::to_string(nextId++), file, 10); }
+    // Writes the scripts, opens the folder and places a module of each, in their order.
+    std::vector<TModule*> Place(const std::vector<std::pair<std::string, std::string>>& scripts) {
+        for (const auto& [file, text] : scripts) Write(file, text);
+        Open();
+        std::vector<TModule*> placed;
+        for (const auto& script : scripts) placed.push_back(&Add(script.first));
+        return placed;
+    }
+    TModule& Place(const std::string& file, const std::string& text) { return *Place({{file, text}}).front(); }
+    // Output 1 of each module into input 1 of the next.
+    static void Chain(std::initializer_list<TModule*> modules) {
+        for (auto it = modules.begin(); it + 1 != modules.end(); ++it) (*it)->Output(1).Connect(it[1], 1);
+    }
     // A source probe sending level, which a test may change between passes.
     TModule& Source(int outputs = 1) {
         auto send = [this](int, int out, FwValue* v) {
@@ -236,11 +249,11 @@ TEST_F(LuaModuleTest, ResultIsClampedAndTruncated) {
 
 TEST_F(LuaModuleTest, ActionChoosesRunEmitConnectedAndChannel) {
     // Each run writes what it saw: connected, channel and bridge, as one number.
-    Write("see.lua", Header(2, 4) + "bridge = connected * 10000 + channel * 1000 + bridge");
-    Write("wide.lua", Header(4, 2) + "seen = (seen or 0) * 10 + channel\nbridge = seen");
-    Open();
-    TModule& see = Add("see.lua");
-    TModule& wide = Add("wide.lua");
+    std::vector<TModule*> placed =
+        Place({{"see.lua", Header(2, 4) + "bridge = connected * 10000 + channel * 1000 + bridge"},
+               {"wide.lua", Header(4, 2) + "seen = (seen or 0) * 10 + channel\nbridge = seen"}});
+    TModule& see = *placed[0];
+    TModule& wide = *placed[1];
     // Nothing linked: the "1|" count is 0, so only k = j runs.
     EXPECT_EQ(Act(see, 2, 2, 7), 5119);        // 1*10000 + 2000 + 7, clamped
     EXPECT_EQ(Act(see, 2, 3, 7), -1);
@@ -262,9 +275,7 @@ TEST_F(LuaModuleTest, ActionChoosesRunEmitConnectedAndChannel) {
 }
 
 TEST_F(LuaModuleTest, SourceScriptComputesEveryOutput) {
-    Write("ramp.lua", Header(0, 2) + "bridge = connected * 1000 + channel * 100 + bridge");
-    Open();
-    TModule& ramp = Add("ramp.lua");
+    TModule& ramp = Place("ramp.lua", Header(0, 2) + "bridge = connected * 1000 + channel * 100 + bridge");
     TModule& a = Sink("a");
     TModule& b = Sink("b");
     ramp.Output(1).Connect(&a, 1);
@@ -274,11 +285,11 @@ TEST_F(LuaModuleTest, SourceScriptComputesEveryOutput) {
 }
 
 TEST_F(LuaModuleTest, ScriptsAndTheirLinksComeBackFromTheDesktopFiles) {
-    Write("ramp.lua", Header(0, 2) + "bridge = channel * 100");
-    Write("half.lua", Header(1, 1) + "bridge = bridge / 2");
-    Open();
-    TModule& ramp = Add("ramp.lua");
-    TModule& half = Add("half.lua");
+    std::vector<TModule*> placed =
+        Place({{"ramp.lua", Header(0, 2) + "bridge = channel * 100"},
+               {"half.lua", Header(1, 1) + "bridge = bridge / 2"}});
+    TModule& ramp = *placed[0];
+    TModule& half = *placed[1];
     ramp.Output(2).Connect(&half, 1);
     const std::string text = DesktopToText(*desktop);
     const std::string xml = BuildXml(*desktop, DesktopXmlRoot, false);
@@ -345,9 +356,7 @@ TEST_F(LuaModuleTest, DooutputRunsAfterTheScriptWhateverItDidToItOrItself) {
 }
 
 TEST_F(LuaModuleTest, GlobalsSurviveAndTheFirstActionRunsTheScriptOnce) {
-    Write("count.lua", Header(1, 2) + "count = (count or 0) + 1\nbridge = count * 10 + channel");
-    Open();
-    TModule& m = Add("count.lua");
+    TModule& m = Place("count.lua", Header(1, 2) + "count = (count or 0) + 1\nbridge = count * 10 + channel");
     EXPECT_EQ(Act(m, 1, 2), -1); // no run, but the start-up run of the script
     EXPECT_EQ(Act(m, 1, 1), 21);
     EXPECT_EQ(Act(m, 1, 1), 31);
@@ -359,8 +368,7 @@ TEST_F(LuaModuleTest, EditOnDiskTakesEffectByTheNextPass) {
     TModule& src = Source();
     TModule& m = Add("edit.lua");
     TModule& out = Sink("out");
-    src.Output(1).Connect(&m, 1);
-    m.Output(1).Connect(&out, 1);
+    Chain({&src, &m, &out});
     levels[0] = 100;
     Pass();
     EXPECT_EQ(arrived, std::vector<std::string>{"out 101"});
@@ -394,10 +402,7 @@ TEST_F(LuaModuleTest, ModulesOfOneFileLookAtItOncePerPassAndAllTakeItsEdit) {
     probes.next.push_back({.inputs = 1, .outputs = 1, .name = "editor", .action = editor});
     TModule& middle = Add(TCatalog::ComponentOutFile);
     TModule& second = Add("shared.lua");
-    src.Output(1).Connect(&first, 1);
-    first.Output(1).Connect(&middle, 1);
-    middle.Output(1).Connect(&second, 1);
-    second.Output(1).Connect(&Sink("out"), 1);
+    Chain({&src, &first, &middle, &second, &Sink("out")});
     levels[0] = 100;
     Pass();
     EXPECT_EQ(arrived, std::vector<std::string>{"out 102"});
@@ -463,9 +468,7 @@ TEST_F(LuaModuleTest, AScriptPastItsTimeIsStoppedAndEveryOtherChainGoesOn) {
 }
 
 TEST_F(LuaModuleTest, AStoppedScriptRunsAgainWhenItsFileChangesOrWhenTheUserAsks) {
-    Write("loop.lua", Header(0, 1) + "while true do end");
-    Open();
-    TModule& script = Add("loop.lua");
+    TModule& script = Place("loop.lua", Header(0, 1) + "while true do end");
     script.Output(1).Connect(&Sink("out"), 1);
     testing::internal::CaptureStderr();
     Pass();
@@ -525,8 +528,7 @@ TEST_F(LuaModuleTest, ByteCodeIsRefusedWhereverItStands) {
     // Byte code written over a script that runs: it is not compiled, and the values pass.
     TModule& src = Source();
     TModule& later = Add("later.lua");
-    src.Output(1).Connect(&later, 1);
-    later.Output(1).Connect(&Sink("out"), 1);
+    Chain({&src, &later, &Sink("out")});
     levels[0] = 40;
     Pass();
     EXPECT_EQ(arrived, std::vector<std::string>{"out 41"});
@@ -540,9 +542,7 @@ TEST_F(LuaModuleTest, ByteCodeIsRefusedWhereverItStands) {
 }
 
 TEST_F(LuaModuleTest, AByteOrderMarkedScriptKeepsItsHeaderAndRuns) {
-    Write("bom.lua", "\xEF\xBB\xBF" + Header(1, 1) + "bridge = bridge + 1");
-    Open();
-    TModule& m = Add("bom.lua");
+    TModule& m = Place("bom.lua", "\xEF\xBB\xBF" + Header(1, 1) + "bridge = bridge + 1");
     EXPECT_EQ(m.InputCount(), 1);
     EXPECT_EQ(m.Input(1).Hint(), "In 1");
     EXPECT_EQ(Act(m, 1, 1, 100), 101);
@@ -555,8 +555,7 @@ TEST_F(LuaModuleTest, AScriptDatedInTheFutureIsNotReadAgainAtEveryPass) {
     Open();
     TModule& m = Add("future.lua");
     TModule& src = Source();
-    src.Output(1).Connect(&m, 1);
-    m.Output(1).Connect(&Sink("out"), 1);
+    Chain({&src, &m, &Sink("out")});
     Pass();
     EXPECT_EQ(arrived, std::vector<std::string>{"out 1"});
     // Another text with the same stamp: only a read at every pass would see it.
@@ -578,9 +577,7 @@ TEST_F(LuaModuleTest, AScriptErrorIsToldOnceWithItsFileAndLineAndItsEffectStays)
     TModule& src = Source();
     TModule& err = Add("err.lua");
     TModule& syntax = Add("syntax.lua");
-    src.Output(1).Connect(&err, 1);
-    err.Output(1).Connect(&syntax, 1);
-    syntax.Output(1).Connect(&Sink("out"), 1);
+    Chain({&src, &err, &syntax, &Sink("out")});
     levels[0] = 100;
     testing::internal::CaptureStderr();
     for (int i = 0; i < 5; ++i) Pass();

@@ -46,6 +46,31 @@ using fwtest::ReadText;
 using Status = RegistryDword::Status;
 constexpr const char* Key = "Software\\Flarewave";
 
+// Opens the key for writing, writes the values in this order and closes it, which flushes.
+void WriteDwords(RegistryStore& store, std::initializer_list<std::pair<const char*, uint32_t>> values) {
+    auto key = store.Open(Key, RegistryAccess::WriteCreate);
+    for (auto [name, value] : values) key->WriteDword(name, value);
+}
+
+struct ExpectedDword {
+    const char* name;
+    Status status;
+    uint32_t value;
+};
+
+// What the key reads for each name; a value of another type exists too.
+void ExpectDwords(RegistryStore& store, std::initializer_list<ExpectedDword> expected) {
+    auto key = store.Open(Key, RegistryAccess::Read);
+    ASSERT_NE(key, nullptr);
+    for (const ExpectedDword& e : expected) {
+        SCOPED_TRACE(e.name);
+        RegistryDword read = key->ReadDword(e.name);
+        EXPECT_EQ(read.status, e.status);
+        EXPECT_EQ(read.value, e.value);
+        EXPECT_EQ(key->ValueExists(e.name), e.status != Status::Missing);
+    }
+}
+
 TEST(RegistryStore, KeyIsCreatedOnlyWhenOpenedForWriting) {
     TempFolder temp;
     RegistryStore store(temp / "cfg");
@@ -70,32 +95,17 @@ TEST(RegistryStore, ValuesRoundTripAndCloseFlushes) {
         key->WriteDword("Interval", 11); // a value set twice keeps its place
         EXPECT_EQ(key->ReadDword("Interval").value, 11u); // the key sees its own values at once
     }
-    auto key = store.Open(Key, RegistryAccess::Read);
-    ASSERT_NE(key, nullptr);
-    struct Case {
-        const char* name;
-        Status status;
-        uint32_t value;
-    };
-    for (const Case& c : {Case{"Interval", Status::Found, 11}, Case{"INTERVAL", Status::Found, 11},
-                          Case{"Big", Status::Found, 0xffffffffu}, Case{"Zero", Status::Found, 0},
-                          Case{"Absent", Status::Missing, 0}}) {
-        SCOPED_TRACE(c.name);
-        RegistryDword read = key->ReadDword(c.name);
-        EXPECT_EQ(read.status, c.status);
-        EXPECT_EQ(read.value, c.value);
-        EXPECT_EQ(key->ValueExists(c.name), c.status == Status::Found);
-    }
+    ExpectDwords(store, {{"Interval", Status::Found, 11},
+                         {"INTERVAL", Status::Found, 11},
+                         {"Big", Status::Found, 0xffffffffu},
+                         {"Zero", Status::Found, 0},
+                         {"Absent", Status::Missing, 0}});
 }
 
 TEST(RegistryStore, DeleteValueReportsWhetherItTookEffect) {
     TempFolder temp;
     RegistryStore store(temp.Path());
-    {
-        auto key = store.Open(Key, RegistryAccess::WriteCreate);
-        key->WriteDword("A", 1);
-        key->WriteDword("B", 2);
-    }
+    WriteDwords(store, {{"A", 1}, {"B", 2}});
     auto key = store.Open(Key, RegistryAccess::QuerySet);
     ASSERT_NE(key, nullptr);
     EXPECT_TRUE(key->DeleteValue("A"));
@@ -129,13 +139,7 @@ TEST(RegistryStore, FlushKeepsWhatOtherKeysWroteMeanwhile) {
 TEST(RegistryStore, FileIsWrittenInRegedit4Form) {
     TempFolder temp;
     RegistryStore store(temp.Path());
-    {
-        auto key = store.Open(Key, RegistryAccess::WriteCreate);
-        key->WriteDword("Interval", 10);
-        key->WriteDword("Big", 0xfffffffeu);
-        key->WriteDword("Odd \"name\\", 1);
-        key->Flush();
-    }
+    WriteDwords(store, {{"Interval", 10}, {"Big", 0xfffffffeu}, {"Odd \"name\\", 1}});
     EXPECT_EQ(store.Location(), temp / "registry.reg");
     EXPECT_EQ(ReadText(store.Location()), "REGEDIT4\n"
                                           "\n"
@@ -212,24 +216,12 @@ TEST(RegistryStore, DamagedLinesAreSkipped) {
                                             "\"Good\"=dword:0000002A  \n") +
                                     "\0\xff\xfe garbage\n"s +
                                     "\"Tail\"=hex:01,\\\n");
-    auto key = store.Open(Key, RegistryAccess::Read);
-    ASSERT_NE(key, nullptr);
-    struct Case {
-        const char* name;
-        Status status;
-        uint32_t value;
-    };
-    for (const Case& c : {Case{"Early", Status::Missing, 0}, Case{"Unclosed", Status::Missing, 0},
-                          Case{"NoEquals", Status::Missing, 0}, Case{"Spaced", Status::Missing, 0},
-                          Case{"Short", Status::WrongType, 0}, Case{"Long", Status::WrongType, 0},
-                          Case{"NotHex", Status::WrongType, 0}, Case{"Hex4", Status::Found, 42},
-                          Case{"Hex4Short", Status::WrongType, 0}, Case{"Good", Status::Found, 42},
-                          Case{"Tail", Status::WrongType, 0}}) {
-        SCOPED_TRACE(c.name);
-        RegistryDword read = key->ReadDword(c.name);
-        EXPECT_EQ(read.status, c.status);
-        EXPECT_EQ(read.value, c.value);
-    }
+    ExpectDwords(store, {{"Early", Status::Missing, 0}, {"Unclosed", Status::Missing, 0},
+                         {"NoEquals", Status::Missing, 0}, {"Spaced", Status::Missing, 0},
+                         {"Short", Status::WrongType, 0}, {"Long", Status::WrongType, 0},
+                         {"NotHex", Status::WrongType, 0}, {"Hex4", Status::Found, 42},
+                         {"Hex4Short", Status::WrongType, 0}, {"Good", Status::Found, 42},
+                         {"Tail", Status::WrongType, 0}});
 
     for (const std::string& text : {std::string(), std::string("REGEDIT4\n"), "\0\xff["s,
                                     std::string("[HKEY_CURRENT_USER\\Software\\Flarewave]x\n")}) {

@@ -195,6 +195,13 @@ public:
     uint32_t ticks = 0;
     int counterReads = 0;
 
+    // What the clock reads from now on.
+    void Reads(int64_t countsPerSecond, int64_t count, uint32_t tickCount) {
+        frequency = countsPerSecond;
+        counter = count;
+        ticks = tickCount;
+    }
+
     int64_t CounterFrequency() override { return frequency; }
     bool ReadCounter(int64_t& value) override {
         ++counterReads;
@@ -213,9 +220,7 @@ protected:
 };
 
 TEST_F(ClockTest, UsesTheTickCountUntilTheFrequencyIsQueried) {
-    clock.frequency = 1000;
-    clock.counter = 999999;
-    clock.ticks = 4321;
+    clock.Reads(1000, 999999, 4321);
     EXPECT_EQ(ClockFrequency(), 0);
     EXPECT_EQ(GetMilliseconds(), 4321);
     EXPECT_EQ(clock.counterReads, 0);
@@ -235,10 +240,8 @@ TEST_F(ClockTest, CounterIsScaledToMillisecondsAndRoundedHalfToEven) {
         {3000, 5, 2},                       // 1.67
         {3579545, 3579545LL * 3600, 3600000}, // one hour on a typical counter
     };
-    clock.ticks = 77;
     for (const Case& c : cases) {
-        clock.frequency = c.frequency;
-        clock.counter = c.counter;
+        clock.Reads(c.frequency, c.counter, 77);
         QueryClockFrequency();
         EXPECT_EQ(ClockFrequency(), c.frequency);
         EXPECT_EQ(GetMilliseconds(), c.expected)
@@ -247,9 +250,7 @@ TEST_F(ClockTest, CounterIsScaledToMillisecondsAndRoundedHalfToEven) {
 }
 
 TEST_F(ClockTest, WithoutACounterFallsBackToTheTickCount) {
-    clock.frequency = 0;
-    clock.counter = 5000;
-    clock.ticks = 1234;
+    clock.Reads(0, 5000, 1234);
     QueryClockFrequency();
     EXPECT_EQ(ClockFrequency(), 0);
     EXPECT_EQ(GetMilliseconds(), 1234);
@@ -266,9 +267,7 @@ TEST_F(ClockTest, TickCountIsWidenedWithoutSign) {
 }
 
 TEST_F(ClockTest, AFailedCounterReadSwitchesToTheTickCountForGood) {
-    clock.frequency = 1000;
-    clock.counter = 50000;
-    clock.ticks = 700;
+    clock.Reads(1000, 50000, 700);
     QueryClockFrequency();
     EXPECT_EQ(GetMilliseconds(), 50000);
 
@@ -286,15 +285,12 @@ TEST_F(ClockTest, AFailedCounterReadSwitchesToTheTickCountForGood) {
 }
 
 TEST_F(ClockTest, ChangingTheSourceForgetsTheFrequency) {
-    clock.frequency = 1000;
-    clock.counter = 9000;
+    clock.Reads(1000, 9000, 0);
     QueryClockFrequency();
     ASSERT_EQ(ClockFrequency(), 1000);
 
     FakeClock other;
-    other.frequency = 1000;
-    other.counter = 1;
-    other.ticks = 42;
+    other.Reads(1000, 1, 42);
     SetClockSource(&other);
     EXPECT_EQ(ClockFrequency(), 0);
     EXPECT_EQ(GetMilliseconds(), 42);

@@ -45,6 +45,25 @@ protected:
         return {};
     }
 
+    // An interval, the position of its bar and the rate shown for it.
+    struct IntervalCase {
+        int interval, position;
+        const char* rate;
+    };
+    // Sets each interval: the bar moves to its position and the interval reads back; then check.
+    void ForEachInterval(void (TformConfiguration::*set)(int), int (TformConfiguration::*get)() const,
+                         const char* bar, const std::function<void(const IntervalCase&)>& check) {
+        for (const IntervalCase& c : {IntervalCase{1, 499, "1000 Hz"}, IntervalCase{2, 498, "500 Hz"},
+                                      IntervalCase{3, 497, "333 Hz"}, IntervalCase{10, 490, "100 Hz"},
+                                      IntervalCase{500, 0, "2 Hz"}}) {
+            SCOPED_TRACE(c.interval);
+            (dialog.*set)(c.interval);
+            EXPECT_EQ(Find<QSlider>(bar)->value(), c.position);
+            EXPECT_EQ((dialog.*get)(), c.interval);
+            check(c);
+        }
+    }
+
     Settings settings{Settings::NoRegistry{}};
     fwtest::FakeServiceManager services;
     fwtest::FakeProgramRunner runner;
@@ -108,22 +127,14 @@ TEST_F(ConfigurationTest, GroupsHoldTheLaunchAndCloseBoxesPulsetapFirst) {
 }
 
 TEST_F(ConfigurationTest, ProcessingIntervalSetsBarRateAndNotes) {
-    struct Case {
-        int interval, position;
-        const char* rate;
-        bool standard;
-    };
-    for (const Case& c : {Case{1, 499, "1000 Hz", false}, Case{3, 497, "333 Hz", false},
-                          Case{10, 490, "100 Hz", true}, Case{500, 0, "2 Hz", false}}) {
-        SCOPED_TRACE(c.interval);
-        dialog.SetProcessingInterval(c.interval);
-        EXPECT_EQ(Find<QSlider>("trackBarTimerProcessing")->value(), c.position);
-        EXPECT_EQ(dialog.ProcessingInterval(), c.interval);
-        EXPECT_EQ(Text("labelProcessingHz"), c.rate);
-        EXPECT_EQ(Shown("labelInformation"), c.standard);
-        EXPECT_EQ(Shown("labelWarning"), !c.standard);
-        EXPECT_EQ(Shown("labelDefault"), !c.standard);
-    }
+    ForEachInterval(&TformConfiguration::SetProcessingInterval, &TformConfiguration::ProcessingInterval,
+                    "trackBarTimerProcessing", [this](const IntervalCase& c) {
+                        const bool standard = c.interval == 10;
+                        EXPECT_EQ(Text("labelProcessingHz"), c.rate);
+                        EXPECT_EQ(Shown("labelInformation"), standard);
+                        EXPECT_EQ(Shown("labelWarning"), !standard);
+                        EXPECT_EQ(Shown("labelDefault"), !standard);
+                    });
     // Moving the bar by hand runs the same change.
     Find<QSlider>("trackBarTimerProcessing")->setValue(250);
     EXPECT_EQ(Text("labelProcessingHz"), "4 Hz");
@@ -131,23 +142,15 @@ TEST_F(ConfigurationTest, ProcessingIntervalSetsBarRateAndNotes) {
 }
 
 TEST_F(ConfigurationTest, GraphicsIntervalShowsItsRateOnlyAboveOne) {
-    struct Case {
-        int interval, position;
-        const char* rate;
-        bool shown;
-    };
-    for (const Case& c : {Case{1, 499, "1000 Hz", false}, Case{2, 498, "500 Hz", true}, Case{3, 497, "333 Hz", true},
-                          Case{10, 490, "100 Hz", true}, Case{500, 0, "2 Hz", true}}) {
-        SCOPED_TRACE(c.interval);
-        dialog.SetGraphicsInterval(c.interval);
-        EXPECT_EQ(Find<QSlider>("trackBarTimerGraphics")->value(), c.position);
-        EXPECT_EQ(dialog.GraphicsInterval(), c.interval);
-        EXPECT_EQ(Shown("labelGraphics"), c.shown);
-        EXPECT_EQ(Shown("labelGraphicsHz"), c.shown);
-        if (c.shown) {
-            EXPECT_EQ(Text("labelGraphicsHz"), c.rate);
-        }
-    }
+    ForEachInterval(&TformConfiguration::SetGraphicsInterval, &TformConfiguration::GraphicsInterval,
+                    "trackBarTimerGraphics", [this](const IntervalCase& c) {
+                        const bool shown = c.interval > 1;
+                        EXPECT_EQ(Shown("labelGraphics"), shown);
+                        EXPECT_EQ(Shown("labelGraphicsHz"), shown);
+                        if (shown) {
+                            EXPECT_EQ(Text("labelGraphicsHz"), c.rate);
+                        }
+                    });
 }
 
 TEST_F(ConfigurationTest, RestoreDefaultSettingMovesTheBarTo490) {

@@ -48,6 +48,16 @@ void WhenShown(const std::function<void()>& action) { QTimer::singleShot(0, acti
 
 template <typename Dialog> Dialog* Modal() { return qobject_cast<Dialog*>(QApplication::activeModalWidget()); }
 
+// Notes the text of the message box that shows next and closes it with OK.
+void TakeMessage(QString& text) {
+    WhenShown([&text] {
+        auto* box = Modal<QMessageBox>();
+        ASSERT_TRUE(box);
+        text = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+}
+
 
 // The main window as the program manager sees it: a desktop saved under file.
 struct SavedDesktop final : fw::IProgramHost {
@@ -100,6 +110,31 @@ protected:
         names.sort();
         return names;
     }
+    // With three rows, what the toolbar enables for each selection (unselected without one, else
+    // selected and the moves the row allows) and the row the list selects.
+    template <class Manager>
+    static void ExpectToolbarFollowsSelection(TManagerWindow<Manager>& window, Manager& manager,
+                                              const QStringList& unselected, const QStringList& selected) {
+        struct Case {
+            int selected;
+            QStringList enabled;
+        };
+        const Case cases[] = {
+            {-1, unselected},
+            {0, selected + QStringList{"tbMoveDown"}},
+            {1, selected + QStringList{"tbMoveDown", "tbMoveUp"}},
+            {2, selected + QStringList{"tbMoveUp"}},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.selected);
+            manager.Select(c.selected);
+            QStringList expected = c.enabled;
+            expected.sort();
+            EXPECT_EQ(Enabled(window), expected);
+            EXPECT_EQ(window.List()->currentRow(), c.selected);
+            EXPECT_EQ(window.List()->selectedItems().size(), c.selected < 0 ? 0 : 1);
+        }
+    }
     std::string ProgramFile(int position) const {
         return fw::ProgramFileName(saved.file, programs.ProgramList()[static_cast<size_t>(position)]);
     }
@@ -124,26 +159,8 @@ TEST_F(ManagerWindowTest, SceneToolbarEnablesWhatTheSceneManagerAllows) {
     EXPECT_FALSE(unbound.findChild<QCheckBox*>("checkBoxOverride")->isEnabled());
 
     for (int i = 0; i < 3; ++i) Scenes().Add();
-    struct Case {
-        int selected;
-        QStringList enabled;
-    };
-    const QStringList selected = {"tbAdd", "tbDelete", "tbProperties", "tbRecall", "tbRename", "tbStore"};
-    const Case cases[] = {
-        {-1, {"tbAdd"}},
-        {0, selected + QStringList{"tbMoveDown"}},
-        {1, selected + QStringList{"tbMoveDown", "tbMoveUp"}},
-        {2, selected + QStringList{"tbMoveUp"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.selected);
-        Scenes().Select(c.selected);
-        QStringList expected = c.enabled;
-        expected.sort();
-        EXPECT_EQ(Enabled(sceneWindow), expected);
-        EXPECT_EQ(sceneWindow.List()->currentRow(), c.selected);
-        EXPECT_EQ(sceneWindow.List()->selectedItems().size(), c.selected < 0 ? 0 : 1);
-    }
+    ExpectToolbarFollowsSelection(sceneWindow, Scenes(), {"tbAdd"},
+                                  {"tbAdd", "tbDelete", "tbProperties", "tbRecall", "tbRename", "tbStore"});
     // Properties and Duplicate stay off the toolbar; the others fit in the window as it opens.
     sceneWindow.show();
     QStringList shown;
@@ -333,25 +350,8 @@ TEST_F(ManagerWindowTest, ProgramToolbarEnablesWhatTheProgramManagerAllows) {
     ProgramButton("tbNew")->click();
     ProgramButton("tbNew")->click();
     ASSERT_EQ(programWindow.List()->count(), 3);
-    struct Case {
-        int selected;
-        QStringList enabled;
-    };
-    const QStringList selected = {"tbDelete", "tbDuplicate", "tbNew", "tbOpen", "tbRename"};
-    const Case cases[] = {
-        {-1, {"tbNew"}},
-        {0, selected + QStringList{"tbMoveDown"}},
-        {1, selected + QStringList{"tbMoveDown", "tbMoveUp"}},
-        {2, selected + QStringList{"tbMoveUp"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.selected);
-        programs.Select(c.selected);
-        QStringList expected = c.enabled;
-        expected.sort();
-        EXPECT_EQ(Enabled(programWindow), expected);
-        EXPECT_EQ(programWindow.List()->currentRow(), c.selected);
-    }
+    ExpectToolbarFollowsSelection(programWindow, programs, {"tbNew"},
+                                  {"tbDelete", "tbDuplicate", "tbNew", "tbOpen", "tbRename"});
     programs.CloseDesktop();
     EXPECT_EQ(programWindow.List()->count(), 0);
     EXPECT_EQ(Enabled(programWindow), QStringList{"tbNew"});
@@ -411,12 +411,7 @@ TEST_F(ManagerWindowTest, AnErrorOfACommandGoesToTheRunnerOrAMessageBox) {
 
     programWindow.SetCommandRunner(nullptr);
     QString shown;
-    WhenShown([&] {
-        auto* box = Modal<QMessageBox>();
-        ASSERT_TRUE(box);
-        shown = box->text();
-        box->button(QMessageBox::Ok)->click();
-    });
+    TakeMessage(shown);
     ProgramButton("tbNew")->click();
     EXPECT_EQ(shown.toStdString(), errors[0]);
 }
@@ -480,12 +475,7 @@ TEST(SceneQuestions, AnswerWithDialogs) {
     }
 
     QString message;
-    WhenShown([&] {
-        auto* box = Modal<QMessageBox>();
-        ASSERT_TRUE(box);
-        message = box->text();
-        box->button(QMessageBox::Ok)->click();
-    });
+    TakeMessage(message);
     questions.ShowMessage("Program file is empty!");
     EXPECT_EQ(message, "Program file is empty!");
 }

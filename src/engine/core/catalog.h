@@ -2,6 +2,7 @@
 // The extension catalog: every file that can be placed on a desktop, found once at start-up.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,14 +13,9 @@
 
 namespace fw {
 
-enum ExternalKind : uint8_t {
-    ekModule = 0,
-    ekComponent = 1,
-    ekComponentIn = 2,
-    ekComponentOut = 3,
-    ekLua = 4,
-    ekDLOP = 5,
-};
+enum ExternalKind : uint8_t { ekModule, ekComponent, ekComponentIn, ekComponentOut, ekLua, ekDLOP };
+// A desktop keeps each kind's operations at the kind's number: from 0 without gaps to the last.
+inline constexpr size_t ExternalKindCount = ekDLOP + 1;
 
 const char* ExternalKindName(ExternalKind kind);
 

@@ -33,53 +33,44 @@ inline uint32_t Total(__m128i s) {
     return static_cast<uint32_t>(_mm_cvtsi128_si32(s)) + FW_VALUE_COUNT * 32768u;
 }
 
-template <bool Copy> uint32_t SumSse2(FwValue* to, const FwValue* from) {
-    __m128i s0 = _mm_setzero_si128(), s1 = s0, s2 = s0, s3 = s0;
-    auto* p = reinterpret_cast<const __m128i*>(from);
-    auto* q = reinterpret_cast<__m128i*>(to);
-    for (int i = 0; i < FW_VALUE_COUNT / 8; i += 4) {
-        __m128i b0 = _mm_loadu_si128(p + i), b1 = _mm_loadu_si128(p + i + 1);
-        __m128i b2 = _mm_loadu_si128(p + i + 2), b3 = _mm_loadu_si128(p + i + 3);
-        if constexpr (Copy) {
-            _mm_storeu_si128(q + i, b0);
-            _mm_storeu_si128(q + i + 1, b1);
-            _mm_storeu_si128(q + i + 2, b2);
-            _mm_storeu_si128(q + i + 3, b3);
-        }
-        s0 = _mm_add_epi32(s0, PairSums(b0));
-        s1 = _mm_add_epi32(s1, PairSums(b1));
-        s2 = _mm_add_epi32(s2, PairSums(b2));
-        s3 = _mm_add_epi32(s3, PairSums(b3));
-    }
-    return Total(_mm_add_epi32(_mm_add_epi32(s0, s1), _mm_add_epi32(s2, s3)));
-}
-
 __attribute__((target("avx2"))) inline __m256i PairSums(__m256i block) {
     return _mm256_madd_epi16(_mm256_xor_si256(block, _mm256_set1_epi16(static_cast<short>(0x8000))),
                              _mm256_set1_epi16(1));
 }
 
-template <bool Copy> __attribute__((target("avx2"))) uint32_t SumAvx2(FwValue* to, const FwValue* from) {
-    __m256i s0 = _mm256_setzero_si256(), s1 = s0, s2 = s0, s3 = s0;
-    auto* p = reinterpret_cast<const __m256i*>(from);
-    auto* q = reinterpret_cast<__m256i*>(to);
-    for (int i = 0; i < FW_VALUE_COUNT / 16; i += 4) {
-        __m256i b0 = _mm256_loadu_si256(p + i), b1 = _mm256_loadu_si256(p + i + 1);
-        __m256i b2 = _mm256_loadu_si256(p + i + 2), b3 = _mm256_loadu_si256(p + i + 3);
-        if constexpr (Copy) {
-            _mm256_storeu_si256(q + i, b0);
-            _mm256_storeu_si256(q + i + 1, b1);
-            _mm256_storeu_si256(q + i + 2, b2);
-            _mm256_storeu_si256(q + i + 3, b3);
-        }
-        s0 = _mm256_add_epi32(s0, PairSums(b0));
-        s1 = _mm256_add_epi32(s1, PairSums(b1));
-        s2 = _mm256_add_epi32(s2, PairSums(b2));
-        s3 = _mm256_add_epi32(s3, PairSums(b3));
-    }
-    __m256i s8 = _mm256_add_epi32(_mm256_add_epi32(s0, s1), _mm256_add_epi32(s2, s3));
-    return Total(_mm_add_epi32(_mm256_castsi256_si128(s8), _mm256_extracti128_si256(s8, 1)));
+// One body for both widths (a template cannot take the AVX2 target for one instantiation only):
+// V the vector type, P and S the prefix and suffix of its intrinsics, leaving the sum of the four
+// sums in `sum`.
+#define FW_SUM_BLOCKS(V, P, S)                                                                      \
+    V s0 = P##_setzero_##S(), s1 = s0, s2 = s0, s3 = s0;                                            \
+    auto* p = reinterpret_cast<const V*>(from);                                                     \
+    auto* q = reinterpret_cast<V*>(to);                                                             \
+    for (int i = 0; i < FW_VALUE_COUNT / int(sizeof(V) / sizeof(FwValue)); i += 4) {                \
+        V b0 = P##_loadu_##S(p + i), b1 = P##_loadu_##S(p + i + 1);                                 \
+        V b2 = P##_loadu_##S(p + i + 2), b3 = P##_loadu_##S(p + i + 3);                             \
+        if constexpr (Copy) {                                                                       \
+            P##_storeu_##S(q + i, b0);                                                              \
+            P##_storeu_##S(q + i + 1, b1);                                                          \
+            P##_storeu_##S(q + i + 2, b2);                                                          \
+            P##_storeu_##S(q + i + 3, b3);                                                          \
+        }                                                                                           \
+        s0 = P##_add_epi32(s0, PairSums(b0));                                                       \
+        s1 = P##_add_epi32(s1, PairSums(b1));                                                       \
+        s2 = P##_add_epi32(s2, PairSums(b2));                                                       \
+        s3 = P##_add_epi32(s3, PairSums(b3));                                                       \
+    }                                                                                               \
+    V sum = P##_add_epi32(P##_add_epi32(s0, s1), P##_add_epi32(s2, s3))
+
+template <bool Copy> uint32_t SumSse2(FwValue* to, const FwValue* from) {
+    FW_SUM_BLOCKS(__m128i, _mm, si128);
+    return Total(sum);
 }
+
+template <bool Copy> __attribute__((target("avx2"))) uint32_t SumAvx2(FwValue* to, const FwValue* from) {
+    FW_SUM_BLOCKS(__m256i, _mm256, si256);
+    return Total(_mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1)));
+}
+#undef FW_SUM_BLOCKS
 #else
 template <bool Copy> uint32_t SumPlain(FwValue* to, const FwValue* from) {
     uint32_t sum = 0;

@@ -40,7 +40,7 @@ public:
     void SetKind(ExternalKind kind, IModuleKind* binder) { kinds_[kind] = binder; }
 
 private:
-    std::array<IModuleKind*, 6> kinds_{};
+    std::array<IModuleKind*, ExternalKindCount> kinds_{};
 };
 
 struct TBounds {

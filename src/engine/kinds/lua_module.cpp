@@ -65,18 +65,6 @@ std::string Trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
-    }
-    return lines;
-}
-
 std::vector<std::string> DefaultHeader(const std::string& fileName) {
     std::vector<std::string> header{"-- flarewave=1.0", "-- title=" + fileName, "-- caption=" + fileName};
     for (int i = 1; i <= 8; ++i) header.push_back("-- input" + std::to_string(i) + "=Value " + std::to_string(i));

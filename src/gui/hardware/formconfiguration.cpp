@@ -95,13 +95,6 @@ QLabel* TitlePanel(QWidget* page, const char* name, const char* caption) {
     return panel;
 }
 
-QVBoxLayout* PageLayout(QWidget* page, const char* panelName, const char* caption) {
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(TitlePanel(page, panelName, caption));
-    return layout;
-}
-
 QSlider* TrackBar(QWidget* parent, const char* name) {
     auto* bar = new QSlider(Qt::Horizontal, parent);
     bar->setObjectName(name);
@@ -140,10 +133,14 @@ TformConfiguration::TformConfiguration(QWidget* parent, fw::TSmallPortSystem sys
     listBoxTabs_->setFixedWidth(130);
     pageControlTabs_ = new QStackedWidget(this);
     pageControlTabs_->setObjectName("pageControlTabs");
-    pageControlTabs_->addWidget(CreateAppearancePage());
-    pageControlTabs_->addWidget(CreateTimersPage());
-    pageControlTabs_->addWidget(CreateHardwarePage());
-    pageControlTabs_->addWidget(CreateSmallportPage());
+    pageControlTabs_->addWidget(CreatePage("tabSheetAppearance", "panelAppearance", "Appearance",
+                                           &TformConfiguration::FillAppearancePage));
+    pageControlTabs_->addWidget(CreatePage("tabSheetTimers", "panelTimers", "Performance",
+                                           &TformConfiguration::FillTimersPage));
+    pageControlTabs_->addWidget(CreatePage("tabSheetHardware", "panelHardware", "Startup",
+                                           &TformConfiguration::FillHardwarePage));
+    pageControlTabs_->addWidget(CreatePage("tabSheetSmallport", "panelSmallport", "Smallport driver",
+                                           &TformConfiguration::FillSmallportPage));
     pageControlTabs_->setFixedWidth(420);
 
     auto* pages = new QHBoxLayout;
@@ -173,6 +170,18 @@ TformConfiguration::TformConfiguration(QWidget* parent, fw::TSmallPortSystem sys
     SelectPage(PageAppearance);
 }
 
+QWidget* TformConfiguration::CreatePage(const char* name, const char* panelName, const char* caption,
+                                        void (TformConfiguration::*fill)(QWidget*, QVBoxLayout*)) {
+    auto* page = new QWidget;
+    page->setObjectName(name);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(TitlePanel(page, panelName, caption));
+    (this->*fill)(page, layout);
+    layout->addStretch();
+    return page;
+}
+
 QGroupBox* TformConfiguration::CheckBoxGroup(QWidget* page, const char* title,
                                              std::initializer_list<const char*> names) {
     auto* group = new QGroupBox(title, page);
@@ -188,22 +197,13 @@ QCheckBox* TformConfiguration::AddCheckBox(QWidget* parent, const char* name) {
     return box;
 }
 
-QWidget* TformConfiguration::CreateAppearancePage() {
-    auto* page = new QWidget;
-    page->setObjectName("tabSheetAppearance");
-    QVBoxLayout* layout = PageLayout(page, "panelAppearance", "Appearance");
+void TformConfiguration::FillAppearancePage(QWidget* page, QVBoxLayout* layout) {
     layout->addWidget(CheckBoxGroup(page, "Appearance",
                                     {"checkBoxSplash", "checkBoxStartMinimized", "checkBoxSystemTray",
                                      "checkBoxAlwaysOnTop", "checkBoxTooltips"}));
-    layout->addStretch();
-    return page;
 }
 
-QWidget* TformConfiguration::CreateTimersPage() {
-    auto* page = new QWidget;
-    page->setObjectName("tabSheetTimers");
-    QVBoxLayout* layout = PageLayout(page, "panelTimers", "Performance");
-
+void TformConfiguration::FillTimersPage(QWidget* page, QVBoxLayout* layout) {
     auto* processing = new QGroupBox("Processing Interval", page);
     auto* processingLayout = new QVBoxLayout(processing);
     trackBarTimerProcessing_ = TrackBar(processing, "trackBarTimerProcessing");
@@ -252,24 +252,14 @@ QWidget* TformConfiguration::CreateTimersPage() {
     detailsLayout->setColumnStretch(1, 1);
     RetainSizeWhenHidden({labelGraphics_, labelGraphicsHz_});
     layout->addWidget(details);
-    layout->addStretch();
-    return page;
 }
 
-QWidget* TformConfiguration::CreateHardwarePage() {
-    auto* page = new QWidget;
-    page->setObjectName("tabSheetHardware");
-    QVBoxLayout* layout = PageLayout(page, "panelHardware", "Startup");
+void TformConfiguration::FillHardwarePage(QWidget* page, QVBoxLayout* layout) {
     layout->addWidget(CheckBoxGroup(page, "Startup", {"checkBoxLaunchPulsetap", "checkBoxLaunchUnibridge"}));
     layout->addWidget(CheckBoxGroup(page, "Shutdown", {"checkBoxClosePulsetap", "checkBoxCloseUnibridge"}));
-    layout->addStretch();
-    return page;
 }
 
-QWidget* TformConfiguration::CreateSmallportPage() {
-    auto* page = new QWidget;
-    page->setObjectName("tabSheetSmallport");
-    QVBoxLayout* layout = PageLayout(page, "panelSmallport", "Smallport driver");
+void TformConfiguration::FillSmallportPage(QWidget* page, QVBoxLayout* layout) {
     auto* group = new QGroupBox("Smallport driver", page);
     group->setObjectName("groupBoxSmallport");
     auto* grid = new QGridLayout(group);
@@ -312,8 +302,6 @@ QWidget* TformConfiguration::CreateSmallportPage() {
     grid->addWidget(buttonSmallportStart_, 7, 0);
     grid->addWidget(buttonSmallportStop_, 7, 1);
     layout->addWidget(group);
-    layout->addStretch();
-    return page;
 }
 
 bool TformConfiguration::Exchange(fw::TFlarewaveSettings& settings) {

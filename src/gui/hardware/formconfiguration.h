@@ -17,6 +17,7 @@ class QListWidget;
 class QPushButton;
 class QSlider;
 class QStackedWidget;
+class QVBoxLayout;
 
 namespace fw {
 class TFlarewaveSettings;
@@ -61,10 +62,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QWidget* CreateAppearancePage();
-    QWidget* CreateTimersPage();
-    QWidget* CreateHardwarePage();
-    QWidget* CreateSmallportPage();
+    // A page with its title panel, filled below the title, with room left at the bottom.
+    QWidget* CreatePage(const char* name, const char* panelName, const char* caption,
+                        void (TformConfiguration::*fill)(QWidget*, QVBoxLayout*));
+    void FillAppearancePage(QWidget* page, QVBoxLayout* layout);
+    void FillTimersPage(QWidget* page, QVBoxLayout* layout);
+    void FillHardwarePage(QWidget* page, QVBoxLayout* layout);
+    void FillSmallportPage(QWidget* page, QVBoxLayout* layout);
     QCheckBox* AddCheckBox(QWidget* parent, const char* name);
     // A group box titled so, holding the named check boxes one under the other.
     QGroupBox* CheckBoxGroup(QWidget* page, const char* title, std::initializer_list<const char*> names);

@@ -2,12 +2,12 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QSignalBlocker>
 #include <QSpinBox>
 
 #include "engine/scenes/scene.h"
+#include "gui/ui/updown.h"
 
 TFadeBoxEdit::TFadeBoxEdit(QWidget* parent, const char* applyName, const char* applyCaption) : QWidget(parent) {
     setObjectName("panelFadeTime");
@@ -15,10 +15,7 @@ TFadeBoxEdit::TFadeBoxEdit(QWidget* parent, const char* applyName, const char* a
     layout->setContentsMargins(0, 0, 0, 0);
     auto* label = new QLabel("Fade time (ms):", this);
     label->setObjectName("labelFadeTime");
-    upDown_ = new QSpinBox(this);
-    upDown_->setObjectName("upDownFadeTime");
-    upDown_->setRange(fw::TFadeBox::Min, fw::TFadeBox::Max);
-    upDown_->setGroupSeparatorShown(false);
+    upDown_ = NewUpDown(this, "upDownFadeTime", "editFadeTime", fw::TFadeBox::Min, fw::TFadeBox::Max);
     label->setBuddy(upDown_);
     auto* note = new QLabel("(0 = no fade time)", this);
     note->setObjectName("labelFadeTimeNote");
@@ -31,7 +28,6 @@ TFadeBoxEdit::TFadeBoxEdit(QWidget* parent, const char* applyName, const char* a
     popup_->setObjectName("pmFadeTime");
     apply_ = popup_->addAction(applyCaption);
     apply_->setObjectName(applyName);
-    if (auto* edit = upDown_->findChild<QLineEdit*>()) edit->setObjectName("editFadeTime");
     // The popup instead of the up-down's standard edit menu (its edit defers to it).
     upDown_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(upDown_, &QWidget::customContextMenuRequested, this,

@@ -11,18 +11,13 @@
 
 #include "engine/scenes/scenes.h"
 #include "gui/ui/dialogbuttons.h"
+#include "gui/ui/updown.h"
 
 namespace {
 
 QSpinBox* NewAdvanceBox(QWidget* parent, const char* name, const char* editName) {
-    auto* box = new QSpinBox(parent);
-    box->setObjectName(name);
-    box->setRange(fw::TSceneManager::MinAdvance, fw::TSceneManager::MaxAdvance);
-    box->setGroupSeparatorShown(false);
-    if (auto* edit = box->findChild<QLineEdit*>()) {
-        edit->setObjectName(editName);
-        edit->setMaxLength(5);
-    }
+    auto* box = NewUpDown(parent, name, editName, fw::TSceneManager::MinAdvance, fw::TSceneManager::MaxAdvance);
+    if (auto* edit = box->findChild<QLineEdit*>()) edit->setMaxLength(5);
     return box;
 }
 

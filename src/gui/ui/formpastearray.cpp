@@ -3,23 +3,11 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-namespace {
-
-QSpinBox* NumberBox(QWidget* parent, const char* name, const char* editName, int low, int high, int start) {
-    auto* box = new QSpinBox(parent);
-    box->setObjectName(name);
-    if (auto* edit = box->findChild<QLineEdit*>()) edit->setObjectName(editName);
-    box->setRange(low, high);
-    box->setValue(start);
-    return box;
-}
-
-} // namespace
+#include "gui/ui/updown.h"
 
 TformPasteArray::TformPasteArray(QWidget* parent) : QDialog(parent) {
     setObjectName("formPasteArray");
@@ -27,8 +15,9 @@ TformPasteArray::TformPasteArray(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     auto* group = new QGroupBox("Paste Array settings", this);
     auto* form = new QFormLayout(group);
-    upDownCount_ = NumberBox(group, "upDownCount", "editCount", 1, 64, 8);
-    upDownDistance_ = NumberBox(group, "upDownDistance", "editDistance", 0, 1000, 0);
+    upDownCount_ = NewUpDown(group, "upDownCount", "editCount", 1, 64);
+    upDownCount_->setValue(8);
+    upDownDistance_ = NewUpDown(group, "upDownDistance", "editDistance", 0, 1000);
     form->addRow("&Count:", upDownCount_);
     form->addRow("&Distance:", upDownDistance_);
     layout->addWidget(group);
