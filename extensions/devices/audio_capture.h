@@ -25,6 +25,9 @@ public:
 
     // False where this system has no audio capture at all (and no sound files in its place).
     static bool Available();
+    // Lets go of what the sound system keeps for the whole process (ALSA's configuration tree),
+    // once no capture is open: at the library's end.
+    static void ReleaseSystem();
     // The devices that can capture, as ALSA lists them.
     static std::vector<CaptureDevice> Devices();
     // Opens the device (empty: "default") for up to two channels at 44.1 kHz, reading the

@@ -27,6 +27,8 @@ snd_pcm_t* Pcm(void* p) { return static_cast<snd_pcm_t*>(p); }
 
 bool AudioCapture::Available() { return true; }
 
+void AudioCapture::ReleaseSystem() { snd_config_update_free_global(); }
+
 AudioCapture::~AudioCapture() {
     if (pcm_) snd_pcm_close(Pcm(pcm_));
 }

@@ -5,6 +5,8 @@
 namespace fwdev {
 
 bool AudioCapture::Available() { return false; }
+
+void AudioCapture::ReleaseSystem() {}
 AudioCapture::~AudioCapture() = default;
 std::vector<CaptureDevice> AudioCapture::Devices() { return {}; }
 bool AudioCapture::Open(const std::string&, unsigned long) { return false; }

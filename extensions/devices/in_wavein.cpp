@@ -226,3 +226,7 @@ FW_EXPORT void FW_CALL open(TModuleRecord* rec, const char* settings) {
 FW_EXPORT int32_t FW_CALL save(TModuleRecord* rec, char* buffer, int32_t size) {
     return fwkit::CopyOut(wavein::Text(Of(rec)), buffer, size);
 }
+
+// Called before the library is unloaded, after its last module: ALSA's configuration would
+// otherwise stay allocated with nothing left to free it.
+FW_EXPORT void FW_CALL finish() { fwdev::AudioCapture::ReleaseSystem(); }
