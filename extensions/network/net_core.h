@@ -19,7 +19,7 @@ namespace fwnet {
 
 enum class Protocol { ArtNet, Sacn, Ola };
 
-constexpr int UniverseSize = 512;
+constexpr int UniverseSize = FW_UNIVERSE_SIZE;
 constexpr int MaxChannels = FW_MAX_PINS;
 constexpr int DefaultRate = 40;  // packets a second
 constexpr int MaxRate = 44;      // what a DMX line carries at most
@@ -113,6 +113,17 @@ void WriteInput(Instance* instance, int input, const FwValue* values);
 void StopSender();
 // The grand master and blackout the host told, applied to every frame the sender sends.
 void SetMaster(int32_t level, bool blackout);
+
+// For the DMX monitor: the name of the instance's frame and its levels as they go out (the
+// master applied, UniverseSize of them); false when it sends nothing. Main thread, no lock.
+bool Sent(const Instance* instance, std::string& universe, uint8_t* levels);
+// A run of channels: the first (from 1) and how many.
+struct ChannelRun {
+    int first = 1;
+    int count = 0;
+};
+// The runs the other instances of its frame feed (takes the registry's lock).
+std::vector<ChannelRun> OtherRuns(const Instance* instance);
 
 // For the settings view: where the instance sends and how that goes.
 std::string DestinationText(const Instance* instance);

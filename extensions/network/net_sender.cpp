@@ -65,6 +65,18 @@ std::string UniverseName(const Universe& u) {
            std::to_string(u.number & 15);
 }
 
+// The frame as users read its name; a destination other than the protocol's usual one for the
+// universe is part of it, since frames to two places are two frames.
+std::string FrameName(const Universe& u) {
+    Settings usual = DefaultSettings(u.protocol);
+    usual.universe = u.number; // sACN's multicast group; Art-Net broadcasts whatever it is
+    sockaddr_in to{};
+    ResolveTarget(u.protocol, usual, to);
+    std::string name = std::string(ProtocolName(u.protocol)) + " " + UniverseName(u);
+    if (!SameTarget(to, u.to)) name += " to " + AddressText(u.to);
+    return name;
+}
+
 class Registry {
 public:
     ~Registry() { Stop(); }
@@ -130,6 +142,24 @@ public:
     std::string Error(const Universe* u) {
         std::lock_guard lock(mutex_);
         return u->error;
+    }
+
+    // The frame's levels as they go out: the master applied. Reads only atomics.
+    void Outgoing(const Universe& u, uint8_t* data) const {
+        const int32_t master = master_.load(std::memory_order_relaxed);
+        const uint8_t blackout = blackout_.load(std::memory_order_relaxed);
+        for (size_t c = 0; c < UniverseSize; ++c)
+            data[c] = fw_master_level(u.levels[c].load(std::memory_order_relaxed), master, blackout);
+    }
+
+    // The runs that the frame's other users feed.
+    std::vector<ChannelRun> OtherRuns(const Instance* instance) {
+        std::vector<ChannelRun> runs;
+        if (!instance->universe) return runs;
+        std::lock_guard lock(mutex_);
+        for (const Instance* user : instance->universe->users)
+            if (user != instance) runs.push_back({user->settings.first, user->settings.channels});
+        return runs;
     }
 
 private:
@@ -218,10 +248,7 @@ private:
         u.sentChanges = changes;
         u.everSent = true;
         uint8_t data[UniverseSize];
-        const int32_t master = master_.load(std::memory_order_relaxed);
-        const uint8_t blackout = blackout_.load(std::memory_order_relaxed);
-        for (size_t c = 0; c < UniverseSize; ++c)
-            data[c] = fw_master_level(u.levels[c].load(std::memory_order_relaxed), master, blackout);
+        Outgoing(u, data);
         std::string error;
         const bool sent = u.protocol == Protocol::Ola ? SendToOla(u, data, error) : SendPacket(u, data, options, error);
         if (!sent) {
@@ -355,6 +382,15 @@ void WriteInput(Instance* instance, int input, const FwValue* values) {
 void StopSender() { TheRegistry().Stop(); }
 
 void SetMaster(int32_t level, bool blackout) { TheRegistry().SetMaster(level, blackout); }
+
+bool Sent(const Instance* instance, std::string& universe, uint8_t* levels) {
+    if (!instance->universe) return false;
+    universe = FrameName(*instance->universe);
+    TheRegistry().Outgoing(*instance->universe, levels);
+    return true;
+}
+
+std::vector<ChannelRun> OtherRuns(const Instance* instance) { return TheRegistry().OtherRuns(instance); }
 
 std::string DestinationText(const Instance* instance) {
     const Settings& s = instance->settings;

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "fw_dmx_grid.h"
 #include "fw_view.h"
 
 namespace {
@@ -43,8 +44,17 @@ public:
         status_ = new QLabel(this);
         status_->setObjectName("labelStatus");
         form->addRow(status_);
-        // Errors come from the sender thread: the view looks at them now and then.
+        universeName_ = new QLabel(this);
+        universeName_->setObjectName("labelUniverse");
+        form->addRow(universeName_);
+        grid_ = new fwext::DmxGrid(this);
+        grid_->setObjectName("gridUniverse");
+        form->addRow(grid_);
+        // Errors come from the sender thread, and the other outputs of the frame change
+        // elsewhere: the view looks at them now and then, at the levels at the graphics pace.
         fwext::Every(this, 500, [this] { ShowStatus(); });
+        fwext::EveryFrame(this, [this] { ShowLevels(); });
+        ShowLevels();
     }
 
 private:
@@ -117,6 +127,25 @@ private:
     void ShowStatus() {
         destination_->setText(QString::fromStdString(fwnet::DestinationText(instance_)));
         status_->setText(targetError_.isEmpty() ? QString::fromStdString(fwnet::StatusText(instance_)) : targetError_);
+        ShowFeeds();
+    }
+
+    // This output's run first, then those of the other outputs of its frame.
+    void ShowFeeds() {
+        const QString protocol = fwnet::ProtocolName(instance_->protocol);
+        std::vector<fwext::DmxFeed> feeds{{instance_->settings.first, instance_->settings.channels, protocol + " (this output)"}};
+        for (const fwnet::ChannelRun& run : fwnet::OtherRuns(instance_))
+            feeds.push_back({run.first, run.count, protocol + " (another output)"});
+        grid_->SetFeeds(std::move(feeds));
+    }
+
+    void ShowLevels() {
+        std::string name;
+        uint8_t levels[fwnet::UniverseSize] = {};
+        const bool sending = fwnet::Sent(instance_, name, levels);
+        grid_->SetLevels(levels);
+        const QString text = sending ? "Universe " + QString::fromStdString(name) + " as it goes out:" : "Nothing is sent";
+        if (universeName_->text() != text) universeName_->setText(text);
     }
 
     fwnet::Instance* instance_;
@@ -131,6 +160,8 @@ private:
     QSpinBox* rpcPort_ = nullptr;
     QLabel* destination_ = nullptr;
     QLabel* status_ = nullptr;
+    QLabel* universeName_ = nullptr;
+    fwext::DmxGrid* grid_ = nullptr;
     QString targetError_;
 };
 

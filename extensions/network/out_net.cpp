@@ -69,6 +69,17 @@ FW_EXPORT int32_t FW_CALL save(TModuleRecord* rec, char* buffer, int32_t size) {
     return fwkit::CopyOut(fwnet::FormatSettings(ThisProtocol, InstanceOf(rec)->settings), buffer, size);
 }
 
+FW_EXPORT int32_t FW_CALL sent(TModuleRecord* rec, char* universe, int32_t size, uint8_t* levels, int32_t* first,
+                               int32_t* count) {
+    const fwnet::Instance* instance = InstanceOf(rec);
+    std::string name;
+    if (size < 1 || !fwnet::Sent(instance, name, levels)) return 0;
+    universe[fwkit::CopyOut(name, universe, size - 1)] = '\0';
+    *first = instance->settings.first;
+    *count = instance->settings.channels;
+    return 1;
+}
+
 FW_EXPORT void FW_CALL master(int32_t level, uint8_t blackout) { fwnet::SetMaster(level, blackout != 0); }
 
 // Called before the library is unloaded: the sender must not outlive its code.

@@ -94,7 +94,7 @@ typedef struct TModuleRecord {
  * Exports of a module plug-in, looked up by these names.
  * init, create, destroy, action, open and save are required; show and hide when HasSettings is
  * set; openscene and savescene together or not at all (they make a module take part in scenes);
- * keyboard, finish and master are optional.
+ * keyboard, finish, master and sent are optional.
  */
 
 /* Once per library at start-up: write "<category><caption>|<group>" (category P process,
@@ -159,6 +159,23 @@ static inline uint8_t fw_master_level(uint8_t dmx, int32_t level, uint8_t blacko
     if (level >= FW_MASTER_FULL) return dmx;
     return (uint8_t)((dmx * level + FW_MASTER_FULL / 2) / FW_MASTER_FULL);
 }
+
+/* Optional, for DMX output modules: what the module sends, for the host's DMX monitor. Asked on
+   the main thread, at the graphics pace while the monitor shows, so it must be quick and must
+   not block. The module writes
+   - into universe (size bytes, at least FW_UNIVERSE_NAME_SIZE) the name of the universe it
+     feeds as users read it, terminated: "Art-Net 0:0:1", "sACN 7", "OLA 1". Modules whose
+     names are equal are shown as feeding one universe, so a frame that goes elsewhere than the
+     default place carries that in its name ("Art-Net 0:0:1 to 10.0.0.5:6454");
+   - into levels512 the FW_UNIVERSE_SIZE levels of that universe as they go out, the master
+     applied (channel 1 first; channels it does not send as 0);
+   - into first and count the run of channels (from 1) that this module's inputs feed.
+   It returns nonzero, or 0 when it sends nothing now (no usable target): then the host shows
+   nothing of it, as it shows nothing of a module that does not export sent. */
+#define FW_UNIVERSE_SIZE 512
+#define FW_UNIVERSE_NAME_SIZE 128
+typedef int32_t (FW_CALL *FwSentFn)(TModuleRecord *rec, char *universe, int32_t size, uint8_t *levels512,
+                                    int32_t *first, int32_t *count);
 
 #ifdef __cplusplus
 }

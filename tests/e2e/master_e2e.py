@@ -77,17 +77,24 @@ def master_row(fw):
     return slider, rest[-1], row
 
 
-def keys_and_clicks(s):
-    x.SETTINGS["ToolBar"] = 1
-    receiver = Receiver()
+def start_chaser_show(s, receiver, channels):
+    """A Step Chaser held at full into channel 1 of an Art-Net output of that many channels,
+    sending to the receiver; the main window over the screen. Gives the window and the modules."""
     steps = Module("in_steps.dll", 40, 40, "1001", x.MARKER, settings="hold=1000000")
-    net = Module("out_artnet.dll", 40, 200, "1002",
-                 settings=f"target=127.0.0.1:{receiver.port};net=0;subnet=0;universe=0;first=1;channels=1;rate=40")
+    net = Module("out_artnet.dll", 40, 200, "1002", settings=f"target=127.0.0.1:{receiver.port};net=0;subnet=0;"
+                 f"universe=0;first=1;channels={channels};rate=40")
     fw = s.start(DesktopFile([steps, net], [(0, 1, 1, 1)], [4, 0]))
     x.run("xdotool", "windowmove", str(fw.window), "0", "0")
     x.run("xdotool", "windowsize", str(fw.window), "1990", "1150")
     time.sleep(0.5)
     fw.find_desktop(steps)
+    return fw, steps, net
+
+
+def keys_and_clicks(s):
+    x.SETTINGS["ToolBar"] = 1
+    receiver = Receiver()
+    fw, steps, _ = start_chaser_show(s, receiver, 1)
     receiver.wait_for(255, "the show at full")
     pin = d.output_pin(fw, steps, 1)
 

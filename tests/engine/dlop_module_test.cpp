@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
 #include "dlop_fixture.h"
 #include "engine/core/errors.h"
+#include "engine/desktop/sent_universes.h"
 
 namespace fwtest {
 namespace {
@@ -133,6 +135,28 @@ TEST_F(DlopTest, TheMasterAndTheBlackoutApplyToWhatIsSent) {
         EXPECT_EQ(log.Lines(), step.sent) << step.master << (step.blackout ? " blackout" : "");
     }
     EXPECT_EQ(source.Output(1).Level(), 5100) << "the pins keep what the show makes";
+}
+
+// The monitor sees a DLOP as a universe of its own: the levels as handed over (master applied),
+// its pins as the run it feeds; one without channels sends nothing.
+TEST_F(DlopTest, TheMonitorSeesWhatTheDlopWasHanded) {
+    Install("out.dll");
+    Install("none.dll");
+    SetChannels("none.dll", "0");
+    Discover();
+    fw::TModule& source = AddSource(1, [](int, FwValue* values) { std::fill(values, values + FW_VALUE_COUNT, 5100); });
+    fw::TModule& dlop = Place("out.dll");
+    Place("none.dll");
+    source.Output(1).Connect(&dlop, 3);
+    settings.Master = 50;
+    desktop->Process();
+    const std::vector<fw::TSentUniverse> sent = fw::CollectSentUniverses(*desktop);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].Name, "DLOP Test DLOP");
+    EXPECT_EQ(sent[0].Feeds, (std::vector<fw::TChannelFeed>{{1, 4, "Test DLOP (id " + dlop.Id() + ")"}}));
+    std::array<uint8_t, FW_UNIVERSE_SIZE> want{};
+    want[2] = 128;
+    EXPECT_EQ(sent[0].Levels, want);
 }
 
 TEST_F(DlopTest, TheSettingsButtonShowsTheAboutWindowOfALoadedDlopWithChannels) {

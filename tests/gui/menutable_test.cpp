@@ -47,6 +47,7 @@ const Row Rows[] = {
     {"miEdit", "miSelectAll", "Se&lect All", "Ctrl+A"},
     {"miView", "miProgramManager", "&Program Manager", "F5"},
     {"miView", "miSceneManager", "S&cene Manager", "F6"},
+    {"miView", "miDmxMonitor", "DMX &Monitor", ""},
     {"miView", "miToolBar", "&Tool Bar", ""},
     {"miView", "miStatusBar", "&Status Bar", ""},
     {"miView", "miPaintUnpoweredLines", "&Connections", "F7"},

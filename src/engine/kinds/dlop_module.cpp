@@ -91,6 +91,23 @@ uint8_t Action(TModuleRecord* rec, int32_t input, int32_t, const char*, const ch
     return 0;
 }
 
+// A universe of its own, named after the library: the channels its pins drive, as last handed
+// over; those beyond the pins stay dark.
+int32_t Sent(TModuleRecord* rec, char* universe, int32_t size, uint8_t* levels, int32_t* first, int32_t* count) {
+    TDetails& d = Of(rec);
+    const int pins = std::min(d.Channels, FW_MAX_PINS);
+    if (pins == 0 || size < 1) return 0;
+    const std::string name = std::string("DLOP ") + d.Rec.Name;
+    const size_t length = std::min(name.size(), static_cast<size_t>(size - 1));
+    std::copy_n(name.data(), length, universe);
+    universe[length] = '\0';
+    std::fill_n(levels, FW_UNIVERSE_SIZE, uint8_t{0});
+    std::copy_n(d.LastLevels.begin(), pins, levels);
+    *first = 1;
+    *count = pins;
+    return 1;
+}
+
 void Show(TModuleRecord* rec, void*) {
     TDetails& d = Of(rec);
     if (d.Channels > 0 && d.DloAbout) d.DloAbout();
@@ -115,6 +132,7 @@ TModuleRecord* TDlopModuleKind::Create(TModule& module, const TExternal& entry, 
     ops.destroy = Destroy;
     ops.action = Action;
     ops.show = Show;
+    ops.sent = Sent;
 
     // Every channel the library has starts dark, also those beyond the pins.
     if (loaded)

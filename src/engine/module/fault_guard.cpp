@@ -62,6 +62,7 @@ const char* ModuleCallName(TModuleCall call) {
     case TModuleCall::OpenScene: return "openscene";
     case TModuleCall::SaveScene: return "savescene";
     case TModuleCall::Keyboard: return "keyboard";
+    case TModuleCall::Sent: return "sent";
     }
     return "a call";
 }

@@ -41,6 +41,7 @@ TModuleRecord* TLibraryModuleKind::Create(TModule& module, const TExternal& entr
     ops.openscene = library.Function<FwOpenSceneFn>("openscene");
     ops.savescene = library.Function<FwSaveSceneFn>("savescene");
     ops.keyboard = library.Function<FwKeyboardFn>("keyboard");
+    ops.sent = library.Function<FwSentFn>("sent");
     // Scenes need both halves: a module with only one of them takes no part in scenes.
     if (!ops.openscene || !ops.savescene) {
         ops.openscene = nullptr;
@@ -299,6 +300,21 @@ void TModule::Hide() const {
 void TModule::ForwardKey(uint32_t key, int32_t keyData) const {
     if (ops_.keyboard)
         GuardedCall(const_cast<TModule&>(*this), TModuleCall::Keyboard, [&] { ops_.keyboard(rec_, key, keyData); });
+}
+
+bool TModule::Sent(TSentRun& run) const {
+    if (!ops_.sent) return false;
+    char name[FW_UNIVERSE_NAME_SIZE] = {};
+    int32_t first = 1, count = 0;
+    run.Levels.fill(0); // for a module that writes only what it feeds
+    const bool sends = GuardedCall(const_cast<TModule&>(*this), TModuleCall::Sent, false, [&] {
+        return ops_.sent(rec_, name, FW_UNIVERSE_NAME_SIZE, run.Levels.data(), &first, &count) != 0;
+    });
+    name[FW_UNIVERSE_NAME_SIZE - 1] = '\0';
+    run.Universe = name;
+    run.First = std::clamp(first, 1, FW_UNIVERSE_SIZE);
+    run.Count = std::clamp(count, 0, FW_UNIVERSE_SIZE + 1 - run.First);
+    return sends && !run.Universe.empty();
 }
 
 std::string TModule::FaultHint() const {

@@ -2,6 +2,7 @@
 // One module instance on a desktop: its identity, its record and operations, its pins, and the
 // geometry of its panel.
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,16 @@ struct TModuleOps {
     FwOpenSceneFn openscene = nullptr;
     FwSaveSceneFn savescene = nullptr;
     FwKeyboardFn keyboard = nullptr;
+    FwSentFn sent = nullptr; // an output that tells what it sends
+};
+
+// What an output sends (the sent export): the universe by name, its levels as they go out and
+// the run of channels the module feeds, from First (1..512).
+struct TSentRun {
+    std::string Universe;
+    std::array<uint8_t, FW_UNIVERSE_SIZE> Levels{};
+    int First = 1;
+    int Count = 0;
 };
 
 // A kind of module (plug-in library, component, Lua script, DLOP, ...): binds the operations
@@ -155,6 +166,9 @@ public:
     void Hide() const;
     // Key presses for modules that export keyboard.
     void ForwardKey(uint32_t key, int32_t keyData) const;
+    // What the module sends, for the DMX monitor; false when it does not tell or sends nothing.
+    // The run is cut to the universe; a module that names no universe sends nothing.
+    bool Sent(TSentRun& run) const;
 
     // Faults caught at this module's calls; the panel is marked while there are any.
     bool Faulted() const { return faults_.Any(); }

@@ -12,6 +12,7 @@
 #include "gui/app/keys.h"
 #include "gui/app/statuspanels.h"
 #include "gui/desktop/desktopview.h"
+#include "gui/hardware/formdmxmonitor.h"
 #include "gui/scenes/formprogrammanager.h"
 #include "gui/scenes/formscenemanager.h"
 
@@ -22,6 +23,7 @@ void TformFlarewave::CreateViewMenu() {
     };
     miProgramManager_ = toggle("&Program Manager", "miProgramManager", Qt::Key_F5, &TformFlarewave::miProgramManagerClick);
     miSceneManager_ = toggle("S&cene Manager", "miSceneManager", Qt::Key_F6, &TformFlarewave::miSceneManagerClick);
+    miDmxMonitor_ = toggle("DMX &Monitor", "miDmxMonitor", {}, &TformFlarewave::miDmxMonitorClick);
     view->addSeparator();
     miToolBar_ = toggle("&Tool Bar", "miToolBar", {}, &TformFlarewave::miToolBarClick);
     miStatusBar_ = toggle("&Status Bar", "miStatusBar", {}, &TformFlarewave::miStatusBarClick);
@@ -166,6 +168,10 @@ void TformFlarewave::ApplyManagerWindow(QAction* item, QWidget* window, bool sho
 void TformFlarewave::miProgramManagerClick() {
     settings_.ProgramManager = !settings_.ProgramManager;
     ApplyManagerWindow(miProgramManager_, formProgramManager_, settings_.ProgramManager);
+}
+
+void TformFlarewave::miDmxMonitorClick() {
+    ApplyManagerWindow(miDmxMonitor_, formDmxMonitor_, !formDmxMonitor_->isVisible());
 }
 
 void TformFlarewave::miSceneManagerClick() {

@@ -38,6 +38,7 @@
 #include "gui/desktop/clipboardport.h"
 #include "gui/desktop/desktopview.h"
 #include "gui/hardware/formconfiguration.h"
+#include "gui/hardware/formdmxmonitor.h"
 #include "gui/kinds/formdlop.h"
 #include "gui/scenes/formprogrammanager.h"
 #include "gui/scenes/formscenemanager.h"
@@ -272,6 +273,12 @@ void TformFlarewave::CreateForms() {
         if (!closing_) RunCommand([this] { miSceneManagerClick(); });
         return !closing_;
     });
+    formDmxMonitor_ = new TformDmxMonitor(this);
+    formDmxMonitor_->SetCloseCommand([this] {
+        if (!closing_) RunCommand([this] { miDmxMonitorClick(); });
+        return !closing_;
+    });
+    formDmxMonitor_->Bind([this] { return &EngineDesktop(); });
     formProgramManager_->Bind(Document().Programs());
     formSceneManager_->Bind(Document().Scenes());
     auto runner = [this](const std::function<void()>& command) { RunCommand(command); };

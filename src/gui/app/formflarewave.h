@@ -29,6 +29,7 @@ class TformAbout;
 class TformProgramManager;
 class TformSceneManager;
 class TformConfiguration;
+class TformDmxMonitor;
 class TformPasteArray;
 class TformDLOP;
 class TformTrace;
@@ -158,6 +159,8 @@ public:
     void miStatusBarClick();
     void miProgramManagerClick();
     void miSceneManagerClick();
+    // Shows or hides the DMX monitor (not kept in the settings: it asks the outputs while it shows).
+    void miDmxMonitorClick();
     void miToolBarClick();
     void miPaintUnpoweredLinesClick();
     void miPaintHighlightedLinesClick();
@@ -183,6 +186,7 @@ public:
     TStatusPanels* StatusPanels() const { return statusBar_; }
     TformProgramManager* ProgramManager() const { return formProgramManager_; }
     TformSceneManager* SceneManager() const { return formSceneManager_; }
+    TformDmxMonitor* DmxMonitor() const { return formDmxMonitor_; }
 
 signals:
     // The window has closed: the program ends.
@@ -300,6 +304,7 @@ private:
     QAction* miRedo_ = nullptr;
     QAction* miProgramManager_ = nullptr;
     QAction* miSceneManager_ = nullptr;
+    QAction* miDmxMonitor_ = nullptr;
     QAction* miPause_ = nullptr;
     QAction* miBlackout_ = nullptr;
     QSlider* sliderMaster_ = nullptr;
@@ -319,6 +324,7 @@ private:
     TformAbout* formAbout_ = nullptr;
     TformProgramManager* formProgramManager_ = nullptr;
     TformSceneManager* formSceneManager_ = nullptr;
+    TformDmxMonitor* formDmxMonitor_ = nullptr;
     TformConfiguration* formConfiguration_ = nullptr;
     TformPasteArray* formPasteArray_ = nullptr;
     TformDLOP* formDLOP_ = nullptr;

@@ -21,10 +21,6 @@
 
 namespace {
 
-// Pins are shown at the graphics interval, but no more often than this: at 100 passes a second
-// the eye cannot follow every pass, and each frame costs the pass time.
-constexpr int ShortestFrameMs = 40;
-
 bool OverlapsStrictly(const QRect& band, const fw::TModule& m) {
     return band.top() < m.Top + m.Height && m.Top < band.bottom() && band.left() < m.Left + m.Width &&
            m.Left < band.right();
@@ -51,6 +47,12 @@ QString WrappedLines(const QString& text) {
 }
 
 } // namespace
+
+int GraphicsFrameMs(const fw::TFlarewaveSettings* settings) {
+    // At 100 passes a second the eye cannot follow every pass, and each frame costs the pass time.
+    constexpr int ShortestFrameMs = 40;
+    return std::max(ShortestFrameMs, settings ? settings->IntervalGraphics : 0);
+}
 
 // The one widget of the desktop: paints links and panels and takes every press, move and
 // release, so a gesture begun anywhere on the desktop ends where it began.
@@ -188,7 +190,7 @@ void TDesktopView::PinChanged(fw::TConnector&) {
     pinsChanged_ = true;
     if (pinTimer_.isActive()) return;
     ShowPins(); // the first change shows at once, the frames follow
-    pinTimer_.start(std::max(ShortestFrameMs, desktop_ ? desktop_->Host().Settings.IntervalGraphics : 0));
+    pinTimer_.start(desktop_ ? GraphicsFrameMs(&desktop_->Host().Settings) : GraphicsFrameMs(nullptr));
 }
 
 void TDesktopView::ShowPins() {

@@ -19,6 +19,7 @@
 
 namespace fw {
 class TConnector;
+class TFlarewaveSettings;
 class TDesktop;
 class TModule;
 class TOutput;
@@ -26,6 +27,10 @@ class TOutput;
 class IDesktopHost;
 class QPaintEvent;
 class TDesktopCanvas;
+
+// The pace of what follows the levels on screen (pins, the DMX monitor): the graphics interval,
+// but no frame sooner than 40 ms after the last.
+int GraphicsFrameMs(const fw::TFlarewaveSettings* settings);
 
 class TDesktopView : public QScrollArea, public fw::IDesktopPort {
     Q_OBJECT
