@@ -1,5 +1,7 @@
-// A DMX-over-Ethernet input: up to 64 outputs give a run of channels of one universe as levels.
-// Built twice, as in_artnet.dll and (with NET_SACN) as in_sacn.dll.
+// A DMX input: up to 64 outputs give a run of channels of one universe as levels. Built three
+// times, as in_artnet.dll, (with NET_SACN) in_sacn.dll and (with NET_OLA) in_ola.dll, which takes
+// an OLA universe from the daemon and so from every interface OLA reads (a console on a USB
+// widget, Art-Net, sACN, ...).
 #include <chrono>
 #include <string>
 
@@ -9,7 +11,11 @@
 
 namespace {
 
-#ifdef NET_SACN
+#if defined(NET_OLA)
+constexpr fwnet::Protocol ThisProtocol = fwnet::Protocol::Ola;
+constexpr const char* MenuEntry = "IOLA in|Network";
+constexpr const char* ModuleName = "OLA in";
+#elif defined(NET_SACN)
 constexpr fwnet::Protocol ThisProtocol = fwnet::Protocol::Sacn;
 constexpr const char* MenuEntry = "IsACN (E1.31) in|Network";
 constexpr const char* ModuleName = "sACN in";
@@ -59,7 +65,7 @@ FW_EXPORT uint8_t FW_CALL action(TModuleRecord* rec, int32_t, int32_t output, co
         fwnet::TakeFrame(instance, instance->passTime);
     }
     instance->lastOutput = output;
-    fw_fill_values(values, fwnet::OutputLevel(instance, output, instance->passTime));
+    fwnet::FillLevel(values, fwnet::OutputLevel(instance, output, instance->passTime));
     return 1;
 }
 
@@ -73,5 +79,5 @@ FW_EXPORT int32_t FW_CALL save(TModuleRecord* rec, char* buffer, int32_t size) {
     return fwkit::CopyOut(fwnet::FormatInputSettings(ThisProtocol, InstanceOf(rec)->settings), buffer, size);
 }
 
-// Called before the library is unloaded: the listeners must not outlive its code.
+// Called before the library is unloaded: the feed's threads must not outlive its code.
 FW_EXPORT void FW_CALL finish() { fwnet::StopListeners(); }

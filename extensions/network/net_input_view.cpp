@@ -19,13 +19,50 @@
 
 namespace {
 
-// A network input's settings, and the senders it hears with their frames a second.
+// A DMX input's settings, and the senders it hears with their frames a second (OLA's daemon
+// names none: its input shows the daemon's port instead).
 class InputView : public QWidget {
 public:
     InputView(QWidget* parent, fwnet::InputInstance* instance) : QWidget(parent), instance_(instance) {
-        setObjectName(Sacn() ? "sacnInSettings" : "artnetInSettings");
+        const char* const names[] = {"artnetInSettings", "sacnInSettings", "olaInSettings"};
+        setObjectName(names[static_cast<int>(instance->protocol)]);
         const fwnet::InputSettings& s = instance->settings;
         auto* form = new QFormLayout(this);
+        if (Ola()) {
+            universe_ = Spin("spinUniverse", 0, fwnet::OlaMaxUniverse, s.universe);
+            form->addRow("OLA &universe:", universe_);
+            rpcPort_ = Spin("spinRpcPort", 1, 65535, s.rpcPort);
+            form->addRow("Daemon's &RPC port:", rpcPort_);
+        } else {
+            AddListenRows(form);
+        }
+        first_ = Spin("spinFirst", 1, fwnet::UniverseSize, s.first);
+        form->addRow("&First channel:", first_);
+        channels_ = Spin("spinChannels", 1, fwnet::MaxChannels, s.channels);
+        form->addRow("&Channels (outputs used):", channels_);
+        loss_ = new QComboBox(this);
+        loss_->setObjectName("comboLoss");
+        loss_->addItems({"hold the last levels", "fall to 0"});
+        loss_->setCurrentIndex(s.onLoss == fwnet::OnLoss::Zero ? 1 : 0);
+        connect(loss_, &QComboBox::currentIndexChanged, this, [this] { Take(); });
+        form->addRow("When the stream &stops:", loss_);
+        lossMs_ = Spin("spinLossMs", 100, 60000, s.lossMs);
+        lossMs_->setSuffix(" ms");
+        form->addRow("Fall &after:", lossMs_);
+        if (!Ola()) AddSenderTable(form);
+        status_ = new QLabel(this);
+        status_->setObjectName("labelStatus");
+        form->addRow(status_);
+        fwext::Every(this, 500, [this] { ShowStatus(); });
+    }
+
+private:
+    bool Sacn() const { return instance_->protocol == fwnet::Protocol::Sacn; }
+    bool Ola() const { return instance_->protocol == fwnet::Protocol::Ola; }
+
+    // Art-Net and sACN: where the packets are taken and the universe they name.
+    void AddListenRows(QFormLayout* form) {
+        const fwnet::InputSettings& s = instance_->settings;
         listen_ = new QLineEdit(QString::fromStdString(s.listen), this);
         listen_->setObjectName("editListen");
         listen_->setPlaceholderText("every interface");
@@ -43,19 +80,9 @@ public:
             universe_ = Spin("spinUniverse", 0, 15, s.universe);
         }
         form->addRow("&Universe:", universe_);
-        first_ = Spin("spinFirst", 1, fwnet::UniverseSize, s.first);
-        form->addRow("&First channel:", first_);
-        channels_ = Spin("spinChannels", 1, fwnet::MaxChannels, s.channels);
-        form->addRow("&Channels (outputs used):", channels_);
-        loss_ = new QComboBox(this);
-        loss_->setObjectName("comboLoss");
-        loss_->addItems({"hold the last levels", "fall to 0"});
-        loss_->setCurrentIndex(s.onLoss == fwnet::OnLoss::Zero ? 1 : 0);
-        connect(loss_, &QComboBox::currentIndexChanged, this, [this] { Take(); });
-        form->addRow("When the stream &stops:", loss_);
-        lossMs_ = Spin("spinLossMs", 100, 60000, s.lossMs);
-        lossMs_->setSuffix(" ms");
-        form->addRow("Fall &after:", lossMs_);
+    }
+
+    void AddSenderTable(QFormLayout* form) {
         senders_ = new QTableWidget(0, 4, this);
         senders_->setObjectName("tableSenders");
         senders_->setHorizontalHeaderLabels({"Address", "Name", "Priority", "Frames/s"});
@@ -64,14 +91,7 @@ public:
         senders_->setEditTriggers(QAbstractItemView::NoEditTriggers);
         senders_->setMinimumHeight(110);
         form->addRow(senders_);
-        status_ = new QLabel(this);
-        status_->setObjectName("labelStatus");
-        form->addRow(status_);
-        fwext::Every(this, 500, [this] { ShowStatus(); });
     }
-
-private:
-    bool Sacn() const { return instance_->protocol == fwnet::Protocol::Sacn; }
 
     QSpinBox* Spin(const char* name, int lo, int hi, int value) {
         return fwext::NewSpin(this, name, lo, hi, value, [this] { Take(); });
@@ -79,13 +99,8 @@ private:
 
     void Take() {
         fwnet::InputSettings s = instance_->settings;
-        const QString listen = listen_->text().trimmed();
-        in_addr at{};
-        listenError_.clear();
-        if (listen.isEmpty() || inet_pton(AF_INET, listen.toStdString().c_str(), &at) == 1)
-            s.listen = listen.toStdString();
-        else
-            listenError_ = "\"" + listen + "\" is no IPv4 address; still listening as before";
+        if (listen_) TakeListen(s);
+        if (rpcPort_) s.rpcPort = rpcPort_->value();
         if (net_) s.net = net_->value();
         if (subnet_) s.subnet = subnet_->value();
         s.universe = universe_->value();
@@ -99,14 +114,25 @@ private:
         ShowStatus();
     }
 
+    void TakeListen(fwnet::InputSettings& s) {
+        const QString listen = listen_->text().trimmed();
+        in_addr at{};
+        listenError_.clear();
+        if (listen.isEmpty() || inet_pton(AF_INET, listen.toStdString().c_str(), &at) == 1)
+            s.listen = listen.toStdString();
+        else
+            listenError_ = "\"" + listen + "\" is no IPv4 address; still listening as before";
+    }
+
     void ShowStatus() {
         const fwnet::InputStatus status = fwnet::StatusOf(instance_);
-        senders_->setRowCount(static_cast<int>(status.senders.size()));
-        for (int row = 0; row < senders_->rowCount(); ++row) {
-            const fwnet::SenderSeen& s = status.senders[static_cast<size_t>(row)];
-            const QString cells[] = {QString::fromStdString(s.address), QString::fromStdString(s.name),
-                                     Sacn() ? QString::number(s.priority) : QString(), QString::number(s.rate)};
-            for (int column = 0; column < 4; ++column) senders_->setItem(row, column, new QTableWidgetItem(cells[column]));
+        if (senders_) ShowSenders(status.senders);
+        if (Ola()) {
+            const QString text = !status.error.empty() ? QString::fromStdString(status.error)
+                                 : status.frames == 0  ? QString("Connected; no levels of this universe yet")
+                                                       : QString("Receiving");
+            status_->setText(text + QString(" \u2013 %1 frames").arg(status.frames));
+            return;
         }
         QString text = !listenError_.isEmpty()       ? listenError_
                        : !status.error.empty()       ? QString::fromStdString(status.error)
@@ -114,6 +140,16 @@ private:
                                                      : QString("Receiving");
         text += QString(" \u2013 %1 frames, %2 malformed packets ignored").arg(status.frames).arg(status.malformed);
         status_->setText(text);
+    }
+
+    void ShowSenders(const std::vector<fwnet::SenderSeen>& senders) {
+        senders_->setRowCount(static_cast<int>(senders.size()));
+        for (int row = 0; row < senders_->rowCount(); ++row) {
+            const fwnet::SenderSeen& s = senders[static_cast<size_t>(row)];
+            const QString cells[] = {QString::fromStdString(s.address), QString::fromStdString(s.name),
+                                     Sacn() ? QString::number(s.priority) : QString(), QString::number(s.rate)};
+            for (int column = 0; column < 4; ++column) senders_->setItem(row, column, new QTableWidgetItem(cells[column]));
+        }
     }
 
     fwnet::InputInstance* instance_;
@@ -125,6 +161,7 @@ private:
     QSpinBox* channels_ = nullptr;
     QComboBox* loss_ = nullptr;
     QSpinBox* lossMs_ = nullptr;
+    QSpinBox* rpcPort_ = nullptr;
     QTableWidget* senders_ = nullptr;
     QLabel* status_ = nullptr;
     QString listenError_;
@@ -137,7 +174,8 @@ void* fwnet::ShowInputView(InputInstance& instance, void* window) {
     if (!host) return nullptr;
     auto* view = new InputView(host, &instance);
     view->findChild<QSpinBox*>("spinLossMs")->setEnabled(instance.settings.onLoss == OnLoss::Zero);
-    fwext::Finish(view, view->findChild<QLineEdit*>("editListen"));
+    QWidget* listen = view->findChild<QLineEdit*>("editListen");
+    fwext::Finish(view, listen ? listen : view->findChild<QSpinBox*>("spinUniverse"));
     return view;
 }
 

@@ -113,12 +113,17 @@ InputSettings ParseInputSettings(Protocol protocol, const char* text) {
     s.universe = items.Int(UniverseSetting(protocol));
     s.first = items.Int(First);
     s.channels = std::min(items.Int(Channels), UniverseSize + 1 - s.first);
-    s.listen = items.Last("listen", [](std::string_view address) -> std::optional<std::string> {
-        in_addr at{};
-        if (address.empty() || inet_pton(AF_INET, std::string(address).c_str(), &at) == 1) return std::string(address);
-        return std::nullopt;
-    }).value_or(s.listen);
-    s.port = items.Int(ListenPort);
+    if (protocol == Protocol::Ola) {
+        s.rpcPort = items.Int(RpcPort);
+    } else {
+        s.listen = items.Last("listen", [](std::string_view address) -> std::optional<std::string> {
+            in_addr at{};
+            if (address.empty() || inet_pton(AF_INET, std::string(address).c_str(), &at) == 1)
+                return std::string(address);
+            return std::nullopt;
+        }).value_or(s.listen);
+        s.port = items.Int(ListenPort);
+    }
     s.onLoss = items.Int(Loss) == 1 ? OnLoss::Zero : OnLoss::Hold;
     s.lossMs = items.Int(LossMs);
     return s;
@@ -128,8 +133,9 @@ std::string FormatInputSettings(Protocol protocol, const InputSettings& s) {
     fwkit::Text text;
     if (protocol == Protocol::ArtNet) text.Add(Net, s.net).Add(Subnet, s.subnet);
     text.Add(UniverseSetting(protocol), s.universe).Add(First, s.first).Add(Channels, s.channels);
-    text.Add("listen", s.listen).Add(ListenPort, s.port);
+    if (protocol != Protocol::Ola) text.Add("listen", s.listen).Add(ListenPort, s.port);
     text.Add(Loss, s.onLoss == OnLoss::Zero ? 1 : 0).Add(LossMs, s.lossMs);
+    if (protocol == Protocol::Ola) text.Add(RpcPort, s.rpcPort);
     return text.str();
 }
 
@@ -170,11 +176,8 @@ std::string UniverseText(Protocol protocol, const Settings& s) {
     return std::to_string(s.net) + ":" + std::to_string(s.subnet) + ":" + std::to_string(s.universe);
 }
 
-// Run on every input of every pass: with AVX2 where the processor has it. Not in the thread
-// sanitizer build: the loader runs the clone chooser, instrumented, before the sanitizer is up.
-#if defined(__x86_64__) && defined(__ELF__) && !defined(FW_SANITIZE_THREAD)
-__attribute__((target_clones("avx2", "default")))
-#endif
+// Run on every input of every pass.
+FWNET_VECTOR_CLONES
 uint8_t ChannelLevel(const FwValue* values) {
     return static_cast<uint8_t>(std::min(fw_mean_level(values) / 20, 255));
 }

@@ -15,28 +15,26 @@ struct OlaLink::Client {
 
 namespace {
 
-constexpr auto RetryEvery = std::chrono::seconds(1);
-
-// A write to a daemon that went away raises SIGPIPE in the thread that wrote: blocked there, it
-// only makes the write fail, and the show goes on.
-void KeepSigPipeFromThisThread() {
+sigset_t PipeSignal() {
     sigset_t pipe;
     sigemptyset(&pipe);
     sigaddset(&pipe, SIGPIPE);
+    return pipe;
+}
+
+} // namespace
+
+void KeepSigPipeFromThisThread() {
+    const sigset_t pipe = PipeSignal();
     pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
 }
 
-// Takes a SIGPIPE the last write left pending, so it never reaches the process later.
 void DropPendingSigPipe() {
-    sigset_t pipe;
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
+    const sigset_t pipe = PipeSignal();
     const timespec now{0, 0};
     while (sigtimedwait(&pipe, nullptr, &now) == SIGPIPE) {
     }
 }
-
-} // namespace
 
 OlaLink::OlaLink(uint16_t serverPort) : port_(serverPort) {}
 OlaLink::~OlaLink() = default;
@@ -44,7 +42,7 @@ OlaLink::~OlaLink() = default;
 bool OlaLink::Connect(std::string& error) {
     if (client_) return true;
     const auto now = std::chrono::steady_clock::now();
-    if (tried_ && now - lastTry_ < RetryEvery) {
+    if (tried_ && now - lastTry_ < OlaRetryEvery) {
         error = OlaUnreachable;
         return false;
     }

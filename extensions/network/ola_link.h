@@ -11,6 +11,13 @@
 namespace fwnet {
 
 constexpr const char* OlaUnreachable = "OLA daemon not reachable";
+constexpr auto OlaRetryEvery = std::chrono::seconds(1);
+
+// A write to a daemon that went away raises SIGPIPE in the thread that wrote: blocked there, it
+// only makes the write fail, and the show goes on. Call on the thread that talks to the daemon.
+void KeepSigPipeFromThisThread();
+// Takes a SIGPIPE the last write left pending, so it never reaches the process later.
+void DropPendingSigPipe();
 
 class OlaLink {
 public:

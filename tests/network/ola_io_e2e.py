@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Flarewave and OLA's daemon both ways, each show run by flarewave-cli:
 
-    ola_io_e2e.py PROGRAM_DIR out|in
+    ola_io_e2e.py PROGRAM_DIR out|in|ola_in
 
 out: a show drives an OLA universe through out_ola.dll; the daemon is stopped and started again
      during the run and the levels come back; the show keeps its pace meanwhile.
@@ -9,6 +9,9 @@ in:  OLA sends a universe as Art-Net and as sACN (its e131 plugin, priority 100)
      source of the test's own sends the same universe at another priority, and junk datagrams
      arrive too. in_artnet.dll and in_sacn.dll feed out_ola.dll, whose OLA universe the test reads:
      the levels arrive, the sACN merge follows the priorities, and the show keeps its pace.
+ola_in: the test sets an OLA universe through OLA's HTTP API; in_ola.dll takes it from the daemon
+     and feeds out_ola.dll, which drives another universe that the test reads; the daemon is
+     stopped and started again during the run, and new levels come through again.
 
 Runs in a network namespace of its own, as ola_e2e.py does (root, olad, unshare, setpriv, ip;
 otherwise it exits 77, skipped).
@@ -32,6 +35,7 @@ SKIP = ola_e2e.SKIP
 OUT_UNIVERSE = 5          # what out_ola.dll drives
 ARTNET_UNIVERSE = 1       # OLA universe patched to an Art-Net output port: Art-Net 0:0:1
 SACN_UNIVERSE = 2         # OLA universe patched to an E1.31 output port: sACN universe 2
+IN_UNIVERSE = 7           # what in_ola.dll takes: no port of OLA's, only the test's set_dmx
 PASS_MS = 10
 
 
@@ -136,19 +140,57 @@ def kept_pace(output, seconds):
     return passes >= 0.8 * allowed, f"{passes} passes in {seconds:.1f} s (the interval allows {allowed:.0f})"
 
 
+def start_olad(work, patch, universe, artnet_ip=None, e131_ip=None):
+    """olad on a configuration of the test's own; None, with its log shown, when it does not answer."""
+    conf = os.path.join(work, "ola")
+    os.mkdir(conf)
+    write_ola_config(conf, artnet_ip, e131_ip, patch)
+    olad = Olad(work, conf)
+    if olad.start(universe):
+        return olad
+    print("olad did not answer; its log:\n" + olad.log())
+    olad.stop()
+    return None
+
+
+def failed(cli, olad):
+    """Ends the show that did not get its levels through, with what the cli and olad said."""
+    print("flarewave-cli: %s %s" % cli.finish()[:2])
+    print("olad's log:\n" + olad.log())
+    return 1
+
+
+def restarted(olad, cli):
+    """Stops the daemon for two seconds, in which the show must go on, and starts it again."""
+    olad.stop()
+    time.sleep(2)
+    if cli.process.poll() is not None:
+        print("flarewave-cli ended while the daemon was away:", cli.finish()[1])
+        return False
+    if not olad.start(OUT_UNIVERSE):
+        print("olad did not come back; its log:\n" + olad.log())
+        return False
+    return True
+
+
+def finished(cli, ok):
+    """Ends the show: 0 when the levels were right, the cli ended well and kept its pace."""
+    code, output, seconds = cli.finish()
+    print(f"flarewave-cli ({code}): {output.strip()}")
+    pace, why = kept_pace(output, seconds)
+    print("pace:", why)
+    return 0 if ok and code == 0 and pace else 1
+
+
 def level_of(percent):
     return min(min((5119 * percent + 50) // 100, 5119) // 20, 255)
 
 
 def case_out(program_dir, work):
-    conf = os.path.join(work, "ola")
-    os.mkdir(conf)
-    write_ola_config(conf, None, None, f"1-1-O-0 = {OUT_UNIVERSE}\n")
-    olad = Olad(work, conf)
+    olad = start_olad(work, f"1-1-O-0 = {OUT_UNIVERSE}\n", OUT_UNIVERSE)
+    if not olad:
+        return 1
     try:
-        if not olad.start(OUT_UNIVERSE):
-            print("olad did not answer; its log:\n" + olad.log())
-            return 1
         percents = (100, 50, 20)
         output = 2 * len(percents)
         modules = []
@@ -163,24 +205,12 @@ def case_out(program_dir, work):
         ok, got = wait_levels(OUT_UNIVERSE, want, 20)
         print(f"out: OLA universe {OUT_UNIVERSE} wants {want}, got {got}")
         if not ok:
-            print("flarewave-cli: %s %s" % cli.finish()[:2])
-            print("olad's log:\n" + olad.log())
-            return 1
-        olad.stop()
-        time.sleep(2)  # the show goes on without a daemon
-        if cli.process.poll() is not None:
-            print("flarewave-cli ended while the daemon was away:", cli.finish()[1])
-            return 1
-        if not olad.start(OUT_UNIVERSE):
-            print("olad did not come back; its log:\n" + olad.log())
+            return failed(cli, olad)
+        if not restarted(olad, cli):
             return 1
         ok, got = wait_levels(OUT_UNIVERSE, want, 20)
         print(f"out: after the daemon came back, got {got}")
-        code, output, seconds = cli.finish()
-        print(f"flarewave-cli ({code}): {output.strip()}")
-        pace, why = kept_pace(output, seconds)
-        print("pace:", why)
-        return 0 if ok and code == 0 and pace else 1
+        return finished(cli, ok)
     finally:
         olad.stop()
 
@@ -207,15 +237,12 @@ def sacn_packet(universe, priority, level, cid_byte, name=b"Test desk"):
 
 
 def case_in(program_dir, work):
-    conf = os.path.join(work, "ola")
-    os.mkdir(conf)
     # Universe 1 goes out as Art-Net 0:0:1 on the veth, universe 2 as sACN universe 2.
-    write_ola_config(conf, ola_e2e.VETH_ADDRESS, ola_e2e.VETH_ADDRESS, f"2-1-O-0 = 1\n11-1-O-0 = 2\n1-1-O-0 = {OUT_UNIVERSE}\n")
-    olad = Olad(work, conf)
+    olad = start_olad(work, f"2-1-O-0 = 1\n11-1-O-0 = 2\n1-1-O-0 = {OUT_UNIVERSE}\n", ARTNET_UNIVERSE,
+                      ola_e2e.VETH_ADDRESS, ola_e2e.VETH_ADDRESS)
+    if not olad:
+        return 1
     try:
-        if not olad.start(ARTNET_UNIVERSE):
-            print("olad did not answer; its log:\n" + olad.log())
-            return 1
         modules = [
             ("in_artnet.dll|24|24|101|||,||net=0;subnet=0;universe=1;first=1;channels=2", 64, {1: (2, 1), 2: (2, 2)}),
             ("in_sacn.dll|24|200|102|||,||universe=2;first=1;channels=2", 64, {1: (2, 3), 2: (2, 4)}),
@@ -266,13 +293,51 @@ def case_in(program_dir, work):
                 sender.sendto(sacn_packet(SACN_UNIVERSE, 100, 50, 0x77), group)
         ok, got = wait_levels(OUT_UNIVERSE, {1: 200, 2: 40, 3: 90, 4: 50}, 2)
         print(f"in: after {sent} junk datagrams the levels are {got}")
-        code, output, seconds = cli.finish()
-        print(f"flarewave-cli ({code}): {output.strip()}")
-        pace, why = kept_pace(output, seconds)
-        print("pace:", why)
-        return 0 if ok and code == 0 and pace else 1
+        return finished(cli, ok)
     finally:
         olad.stop()
+
+
+def set_until(universe, levels, want, seconds=20):
+    """Sets the universe again and again until OUT_UNIVERSE shows what the show made of it (the
+    daemon sends its clients a change only, and the show may not have registered yet)."""
+    end = time.monotonic() + seconds
+    ok, got = False, {}
+    while not ok and time.monotonic() < end:
+        try:
+            set_dmx(universe, levels)
+        except OSError:
+            pass
+        ok, got = wait_levels(OUT_UNIVERSE, want, 0.2)
+    return ok, got
+
+
+def case_ola_in(program_dir, work):
+    olad = start_olad(work, f"1-1-O-0 = {OUT_UNIVERSE}\n", OUT_UNIVERSE)
+    if not olad:
+        return 1
+    try:
+        modules = [
+            (f"in_ola.dll|24|24|101|||,||universe={IN_UNIVERSE};first=2;channels=3", 64,
+             {1: (1, 1), 2: (1, 2), 3: (1, 3)}),
+            (f"out_ola.dll|400|24|102|||,||universe={OUT_UNIVERSE};first=20;channels=3;rate=40", 0, {}),
+        ]
+        cli = Cli(program_dir, work, desktop_text(modules))
+        # Channels 2..4 of the universe set reach channels 20..22 of the one read.
+        ok, got = set_until(IN_UNIVERSE, [7, 200, 40, 255], {20: 200, 21: 40, 22: 255})
+        print(f"ola_in: OLA universe {IN_UNIVERSE} reaches universe {OUT_UNIVERSE} through the show: {got}")
+        if not ok:
+            return failed(cli, olad)
+        if not restarted(olad, cli):
+            return 1
+        ok, got = set_until(IN_UNIVERSE, [0, 10, 90, 128], {20: 10, 21: 90, 22: 128})
+        print(f"ola_in: after the daemon came back, new levels arrive: {got}")
+        return finished(cli, ok)
+    finally:
+        olad.stop()
+
+
+CASES = {"out": case_out, "in": case_in, "ola_in": case_ola_in}
 
 
 def inside(program_dir, case):
@@ -280,7 +345,7 @@ def inside(program_dir, case):
     work = tempfile.mkdtemp(prefix="fw-ola-io-")
     os.chmod(work, 0o755)
     try:
-        return (case_out if case == "out" else case_in)(program_dir, work)
+        return CASES[case](program_dir, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
@@ -288,7 +353,7 @@ def inside(program_dir, case):
 def main():
     if len(sys.argv) >= 4 and sys.argv[1] == "--inside":
         return inside(sys.argv[2], sys.argv[3])
-    if len(sys.argv) != 3 or sys.argv[2] not in ("out", "in"):
+    if len(sys.argv) != 3 or sys.argv[2] not in CASES:
         print(__doc__)
         return 2
     why = ola_e2e.missing_tools()

@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
-"""The settings of a network output as a user edits them: the details window opened with the
-module's settings button, the fields typed into with real X input, and the desktop saved with
-Ctrl+S. Run under an X server of 2000x1200 (a module of 64 inputs is 1545 pixels wide):
+"""The settings of a network output, or of the OLA input, as a user edits them: the details
+window opened with the module's settings button, the fields typed into with real X input, and the
+desktop saved with Ctrl+S. Run under an X server of 2000x1200 (a module of 64 inputs is 1545
+pixels wide):
 
-    view_e2e.py PROGRAM artnet|sacn
+    view_e2e.py PROGRAM artnet|sacn|ola_in
 
-The module is linked to nothing, so it sends nothing."""
+The output is linked to nothing, so it sends nothing; no OLA daemon answers the input."""
 
 import os
 import sys
@@ -33,6 +34,14 @@ CASES = {
         "fields": ["", "300", "150", "500", "13", "44"],
         "saved": "target=;universe=300;priority=150;first=500;channels=13;rate=44",
     },
+    # The input's first field is its universe; it has no target to refuse.
+    "ola_in": {
+        "file": "in_ola.dll",
+        "outputs": 64,
+        "settings": "universe=1;first=1;channels=64;loss=hold;lossms=2500;rpcport=9010",
+        "fields": ["12", "9011", "5", "16"],
+        "saved": "universe=12;first=5;channels=16;loss=hold;lossms=2500;rpcport=9011",
+    },
 }
 
 
@@ -49,21 +58,22 @@ def edit_settings(s):
     case = CASES[protocol]
     marker = Module("in_wave.dll", 40, 40, "1001", x.MARKER, settings="period=400")
     net = Module(case["file"], 40, 200, "1002", settings=case["settings"])
-    fw = s.start(DesktopFile([marker, net], [], [1, 0]), protocol, find=False)
+    fw = s.start(DesktopFile([marker, net], [], [1, case.get("outputs", 0)]), protocol, find=False)
     x.run("xdotool", "windowmove", str(fw.window), "0", "0")
     x.run("xdotool", "windowsize", str(fw.window), "1990", "1150")
     time.sleep(0.5)
     fw.find_desktop(marker)
     details = x.open_details(fw, net)
     s.shot("details")
-    # A target that is no address is refused and the old one kept.
-    replace_field("lamp.local")
-    time.sleep(0.2)
-    s.shot("bad-target")
-    got = fw.save().by_id(net.id).settings
-    expect(got == case["settings"], f"after a bad target the module saved {got!r}")
-    # Saving closed the details window; opened again, its first field is the target.
-    details = x.open_details(fw, net)
+    if "outputs" not in case:
+        # A target that is no address is refused and the old one kept.
+        replace_field("lamp.local")
+        time.sleep(0.2)
+        s.shot("bad-target")
+        got = fw.save().by_id(net.id).settings
+        expect(got == case["settings"], f"after a bad target the module saved {got!r}")
+        # Saving closed the details window; opened again, its first field is the target.
+        details = x.open_details(fw, net)
     for text in case["fields"]:
         replace_field(text)
     time.sleep(0.2)
