@@ -12,6 +12,7 @@ input along the chain moves to another number at every pass.
 """
 
 import argparse
+import contextlib
 import os
 import re
 import shutil
@@ -19,6 +20,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 SCREEN = (1280, 1024)
@@ -33,6 +35,10 @@ CHAIN = [
 # and pin rows keep one-pin panels narrower than the column pitch.
 COLUMNS, PITCH_X, PITCH_Y, MARGIN = 20, 62, 90, 16
 PANEL_WIDTH = 48
+# While the wheel scrolls a live show the window may cost at most this many times the engine.
+SCROLL_GOAL = 3.0
+# The wheel: steps a burst, the pause between steps (ms), one burst down then one up.
+WHEEL_STEPS, WHEEL_DELAY_MS = 12, 25
 # What the window takes from the desktop view: menu and status bar, the vertical scroll bar.
 BARS_HEIGHT, SCROLLBAR = 48, 16
 
@@ -70,6 +76,9 @@ def parse_args(argv):
     p.add_argument("--perf", metavar="REPORT",
                    help="after the measurement, perf-record the window for 5 s and write the report here")
     p.add_argument("--keep", action="store_true", help="keep the temporary folder (show, logs, perf.data)")
+    p.add_argument("--scroll", action="store_true",
+                   help="scroll the desktop with the mouse wheel, down and up, all through the measurement "
+                        "(goal: window at most %.0fx the cli)" % SCROLL_GOAL)
     p.add_argument("--inner", action="store_true", help=argparse.SUPPRESS)
     args = p.parse_args(argv)
     if args.modules <= 0 or args.modules % len(CHAIN):
@@ -297,13 +306,39 @@ def sample(procs, xserver):
     return time.monotonic(), ticks, wakeups
 
 
-def print_shares(first, last):
+class Wheel:
+    """Turns the mouse wheel over the desktop, bursts down and up, until stopped."""
+
+    def __init__(self, window):
+        self.window, self.stopped = window, threading.Event()
+        self.thread = threading.Thread(target=self.run, daemon=True)
+
+    def run(self):
+        xdotool("mousemove", "--window", self.window, "400", "400")
+        button = "5"
+        while not self.stopped.is_set():
+            xdotool("click", "--repeat", str(WHEEL_STEPS), "--delay", str(WHEEL_DELAY_MS), button)
+            button = "4" if button == "5" else "5"
+
+    def __enter__(self):
+        self.thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.stopped.set()
+        self.thread.join(10)
+
+
+def print_shares(first, last, scrolling=False):
     elapsed = last[0] - first[0]
     shares = {name: share(last[1][name] - first[1][name], elapsed) for name in first[1]}
     gui, cli = shares["flarewave"], shares["flarewave-cli"]
     print("measured %.1f s" % elapsed)
     print("window %.1f %% of a core, cli %.1f %% of a core, ratio window/cli %s"
           % (gui, cli, "%.2f" % (gui / cli) if cli > 0 else "inf"))
+    if scrolling and cli > 0:
+        print("while scrolling: window/cli %.2f, goal at most %.1f: %s"
+              % (gui / cli, SCROLL_GOAL, "met" if gui / cli <= SCROLL_GOAL else "missed"))
     if "Xvfb" in shares:
         print("X server (Xvfb) %.1f %% of a core, window + X server %.1f %%" % (shares["Xvfb"], gui + shares["Xvfb"]))
     else:
@@ -345,7 +380,8 @@ def measure(args, folder):
         procs["flarewave-cli"] = start("flarewave-cli", [cli_exe, "run", show], envs["flarewave-cli"], folder)
         cli_start = time.monotonic()
 
-        size = fill_screen(wait_for_window(procs["flarewave"], folder))
+        window = wait_for_window(procs["flarewave"], folder)
+        size = fill_screen(window)
         whole, part = visible_modules(args.modules, *size)
         print("window %dx%d%s: modules on screen %d whole, %d in part, %d off screen (estimated from the grid)"
               % (size[0], size[1], "" if size == SCREEN else " (not resized to %dx%d)" % SCREEN,
@@ -355,15 +391,21 @@ def measure(args, folder):
         time.sleep(args.warmup)
         for name, proc in procs.items():
             check_alive(name, proc, folder)
-        first = sample(procs, xserver)
-        time.sleep(args.seconds)
-        last = sample(procs, xserver)
+        with Wheel(window) if args.scroll else contextlib.nullcontext():
+            if args.scroll:
+                time.sleep(1.0)  # the wheel is turning
+            first = sample(procs, xserver)
+            time.sleep(args.seconds)
+            last = sample(procs, xserver)
+            # The profile of what was measured: taken while the wheel still turns.
+            entries = record_perf(procs["flarewave"].pid, args.perf, folder) if args.perf and args.scroll else None
         for name, proc in procs.items():
             check_alive(name, proc, folder)
         print("warm-up %.1f s" % args.warmup)
-        print_shares(first, last)
+        print_shares(first, last, args.scroll)
 
-        entries = record_perf(procs["flarewave"].pid, args.perf, folder) if args.perf else None
+        if args.perf and not args.scroll:
+            entries = record_perf(procs["flarewave"].pid, args.perf, folder)
         for name, proc in procs.items():
             check_alive(name, proc, folder)
     finally:

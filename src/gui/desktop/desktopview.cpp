@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
 
 #include "engine/core/errors.h"
 #include "engine/core/settings.h"
@@ -268,9 +270,12 @@ bool TDesktopView::PrepareSurface() {
         surface_.setDevicePixelRatio(ratio);
         surfaceOrigin_ = QPoint(INT_MIN, INT_MIN);
     }
-    if (surfaceOrigin_ != visible.topLeft()) { // scrolled: everything in view anew
+    if (surfaceOrigin_ != visible.topLeft()) { // scrolled: what stays in view moves, the rest is new
+        const bool fresh = surfaceOrigin_ == QPoint(INT_MIN, INT_MIN); // nothing painted yet
+        const QRect before(surfaceOrigin_, visible.size());
+        if (fresh || !MoveSurface(visible.topLeft() - surfaceOrigin_, ratio)) stale_ = visible;
+        else stale_ += QRegion(visible) - QRegion(before);
         surfaceOrigin_ = visible.topLeft();
-        stale_ = visible;
     }
     if (stale_.isEmpty()) return true;
     QRegion stale = stale_ & visible;
@@ -281,6 +286,27 @@ bool TDesktopView::PrepareSurface() {
         painter.setClipRect(area);
         Paint(painter, area);
     }
+    return true;
+}
+
+bool TDesktopView::MoveSurface(QPoint scrolled, qreal ratio) {
+    // Only whole pixels of the surface can move; at a fractional ratio everything is painted anew.
+    const QPointF exact = QPointF(scrolled) * ratio;
+    const int dx = qRound(exact.x()), dy = qRound(exact.y());
+    if (!qFuzzyCompare(exact.x() + 1, dx + 1.0) || !qFuzzyCompare(exact.y() + 1, dy + 1.0)) return false;
+    const int width = surface_.width(), height = surface_.height();
+    if (std::abs(dx) >= width || std::abs(dy) >= height) return false;
+    // The pixel at (x, y) takes the one at (x + dx, y + dy): rows in the order that reads each
+    // before it is written over.
+    const qsizetype line = surface_.bytesPerLine();
+    uchar* bits = surface_.bits();
+    const size_t bytes = static_cast<size_t>(width - std::abs(dx)) * 4; // RGB32
+    const int from = std::max(dx, 0) * 4, to = std::max(-dx, 0) * 4;
+    auto move = [&](int y) { std::memmove(bits + y * line + to, bits + (y + dy) * line + from, bytes); };
+    if (dy >= 0)
+        for (int y = 0; y < height - dy; ++y) move(y);
+    else
+        for (int y = height - 1; y >= -dy; --y) move(y);
     return true;
 }
 

@@ -159,6 +159,8 @@ private:
     // What is in view, painted here and copied to the screen. Pins are shown at most once a
     // frame: the frame paints the visible pins that look other than they were painted.
     QImage surface_;
+    // Moves the surface's pixels by a scroll of the view: false when nothing of it stays in view.
+    bool MoveSurface(QPoint scrolled, qreal ratio);
     QPoint surfaceOrigin_;
     QRegion stale_; // the part of the surface to paint anew
     bool pinsChanged_ = false;
