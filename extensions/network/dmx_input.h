@@ -91,6 +91,10 @@ InputStatus StatusOf(const InputInstance* instance);
 
 // The feed's thread hands an instance a frame (with the feed's lock held, so one writer at a time).
 void PublishFrame(InputInstance& instance, const DmxFrame& levels, bool live);
+// The same frame to every instance of a universe.
+inline void PublishFrame(const std::vector<InputInstance*>& users, const DmxFrame& levels, bool live) {
+    for (InputInstance* user : users) PublishFrame(*user, levels, live);
+}
 
 // Where the instances of a library take their frames from: the sockets of Art-Net and sACN, or
 // OLA's daemon. Join subscribes the instance to its universe (setting its listener) and returns

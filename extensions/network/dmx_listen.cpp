@@ -177,7 +177,7 @@ private:
                 std::lock_guard lock(mutex_);
                 for (auto& h : l.heard)
                     if (h->merge.Expire(now) && h->merge.Empty())
-                        for (InputInstance* user : h->users) PublishFrame(*user, h->last, false);
+                        PublishFrame(h->users, h->last, false);
             }
         }
     }
@@ -228,7 +228,7 @@ private:
             ++h->frames;
             const bool live = !h->merge.Empty();
             if (live) h->last = h->merge.Merged();
-            for (InputInstance* user : h->users) PublishFrame(*user, h->last, live);
+            PublishFrame(h->users, h->last, live);
         }
     }
 };

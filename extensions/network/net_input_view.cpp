@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include "fw_view.h"
+#include "net_form.h"
 
 namespace {
 
@@ -24,22 +25,10 @@ namespace {
 class InputView : public QWidget {
 public:
     InputView(QWidget* parent, fwnet::InputInstance* instance) : QWidget(parent), instance_(instance) {
-        const char* const names[] = {"artnetInSettings", "sacnInSettings", "olaInSettings"};
-        setObjectName(names[static_cast<int>(instance->protocol)]);
+        auto* form = fwnet::NewForm(this, instance->protocol, {"artnetInSettings", "sacnInSettings", "olaInSettings"});
         const fwnet::InputSettings& s = instance->settings;
-        auto* form = new QFormLayout(this);
-        if (Ola()) {
-            universe_ = Spin("spinUniverse", 0, fwnet::OlaMaxUniverse, s.universe);
-            form->addRow("OLA &universe:", universe_);
-            rpcPort_ = Spin("spinRpcPort", 1, 65535, s.rpcPort);
-            form->addRow("Daemon's &RPC port:", rpcPort_);
-        } else {
-            AddListenRows(form);
-        }
-        first_ = Spin("spinFirst", 1, fwnet::UniverseSize, s.first);
-        form->addRow("&First channel:", first_);
-        channels_ = Spin("spinChannels", 1, fwnet::MaxChannels, s.channels);
-        form->addRow("&Channels (outputs used):", channels_);
+        fwnet::AddRunRows(run_, this, form, Ola(), s.universe, s.rpcPort, s.first, s.channels,
+                          "&Channels (outputs used):", [this] { Take(); }, [&] { AddListenRows(form); });
         loss_ = new QComboBox(this);
         loss_->setObjectName("comboLoss");
         loss_->addItems({"hold the last levels", "fall to 0"});
@@ -71,15 +60,15 @@ private:
         form->addRow("&Listen on:", listen_);
         connect(listen_, &QLineEdit::editingFinished, this, [this] { Take(); });
         if (Sacn()) {
-            universe_ = Spin("spinUniverse", 1, fwnet::SacnMaxUniverse, s.universe);
+            run_.universe = Spin("spinUniverse", 1, fwnet::SacnMaxUniverse, s.universe);
         } else {
             net_ = Spin("spinNet", 0, 127, s.net);
             form->addRow("&Net:", net_);
             subnet_ = Spin("spinSubnet", 0, 15, s.subnet);
             form->addRow("&Sub-net:", subnet_);
-            universe_ = Spin("spinUniverse", 0, 15, s.universe);
+            run_.universe = Spin("spinUniverse", 0, 15, s.universe);
         }
-        form->addRow("&Universe:", universe_);
+        form->addRow("&Universe:", run_.universe);
     }
 
     void AddSenderTable(QFormLayout* form) {
@@ -100,13 +89,13 @@ private:
     void Take() {
         fwnet::InputSettings s = instance_->settings;
         if (listen_) TakeListen(s);
-        if (rpcPort_) s.rpcPort = rpcPort_->value();
+        if (run_.rpcPort) s.rpcPort = run_.rpcPort->value();
         if (net_) s.net = net_->value();
         if (subnet_) s.subnet = subnet_->value();
-        s.universe = universe_->value();
-        s.first = first_->value();
-        channels_->setMaximum(std::min(fwnet::MaxChannels, fwnet::UniverseSize + 1 - s.first));
-        s.channels = channels_->value();
+        s.universe = run_.universe->value();
+        s.first = run_.first->value();
+        run_.channels->setMaximum(std::min(fwnet::MaxChannels, fwnet::UniverseSize + 1 - s.first));
+        s.channels = run_.channels->value();
         s.onLoss = loss_->currentIndex() == 1 ? fwnet::OnLoss::Zero : fwnet::OnLoss::Hold;
         s.lossMs = lossMs_->value();
         lossMs_->setEnabled(s.onLoss == fwnet::OnLoss::Zero);
@@ -156,14 +145,11 @@ private:
     QLineEdit* listen_ = nullptr;
     QSpinBox* net_ = nullptr;
     QSpinBox* subnet_ = nullptr;
-    QSpinBox* universe_ = nullptr;
-    QSpinBox* first_ = nullptr;
-    QSpinBox* channels_ = nullptr;
     QComboBox* loss_ = nullptr;
     QSpinBox* lossMs_ = nullptr;
-    QSpinBox* rpcPort_ = nullptr;
     QTableWidget* senders_ = nullptr;
     QLabel* status_ = nullptr;
+    fwnet::RunRows run_;
     QString listenError_;
 };
 

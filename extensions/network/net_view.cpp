@@ -13,28 +13,17 @@
 
 #include "fw_dmx_grid.h"
 #include "fw_view.h"
+#include "net_form.h"
 
 namespace {
 
 class NetView : public QWidget {
 public:
     NetView(QWidget* parent, fwnet::Instance* instance) : QWidget(parent), instance_(instance) {
-        const char* const names[] = {"artnetSettings", "sacnSettings", "olaSettings"};
-        setObjectName(names[static_cast<int>(instance->protocol)]);
+        auto* form = fwnet::NewForm(this, instance->protocol, {"artnetSettings", "sacnSettings", "olaSettings"});
         const fwnet::Settings& s = instance->settings;
-        auto* form = new QFormLayout(this);
-        if (Ola()) {
-            universe_ = Spin("spinUniverse", 0, fwnet::OlaMaxUniverse, s.universe);
-            form->addRow("OLA &universe:", universe_);
-            rpcPort_ = Spin("spinRpcPort", 1, 65535, s.rpcPort);
-            form->addRow("Daemon's &RPC port:", rpcPort_);
-        } else {
-            AddTargetRows(form);
-        }
-        first_ = Spin("spinFirst", 1, fwnet::UniverseSize, s.first);
-        form->addRow("&First channel:", first_);
-        channels_ = Spin("spinChannels", 1, fwnet::MaxChannels, s.channels);
-        form->addRow("&Channels (inputs used):", channels_);
+        fwnet::AddRunRows(run_, this, form, Ola(), s.universe, s.rpcPort, s.first, s.channels,
+                          "&Channels (inputs used):", [this] { TakeNumbers(); }, [&] { AddTargetRows(form); });
         rate_ = Spin("spinRate", 1, fwnet::MaxRate, s.rate);
         rate_->setSuffix(" packets/s");
         form->addRow("Send &rate:", rate_);
@@ -76,8 +65,8 @@ private:
         form->addRow("&Target address:", target_);
         connect(target_, &QLineEdit::editingFinished, this, [this] { TakeTarget(); });
         if (Sacn()) {
-            universe_ = Spin("spinUniverse", 1, fwnet::SacnMaxUniverse, s.universe);
-            form->addRow("&Universe:", universe_);
+            run_.universe = Spin("spinUniverse", 1, fwnet::SacnMaxUniverse, s.universe);
+            form->addRow("&Universe:", run_.universe);
             priority_ = Spin("spinPriority", 0, fwnet::SacnMaxPriority, s.priority);
             form->addRow("&Priority:", priority_);
         } else {
@@ -85,8 +74,8 @@ private:
             form->addRow("&Net:", net_);
             subnet_ = Spin("spinSubnet", 0, 15, s.subnet);
             form->addRow("&Sub-net:", subnet_);
-            universe_ = Spin("spinUniverse", 0, 15, s.universe);
-            form->addRow("&Universe:", universe_);
+            run_.universe = Spin("spinUniverse", 0, 15, s.universe);
+            form->addRow("&Universe:", run_.universe);
         }
     }
 
@@ -106,19 +95,19 @@ private:
 
     void TakeNumbers() {
         fwnet::Settings s = instance_->settings;
-        s.universe = universe_->value();
+        s.universe = run_.universe->value();
         if (Sacn()) {
             s.priority = priority_->value();
         } else if (Ola()) {
-            s.rpcPort = rpcPort_->value();
+            s.rpcPort = run_.rpcPort->value();
         } else {
             s.net = net_->value();
             s.subnet = subnet_->value();
         }
-        s.first = first_->value();
+        s.first = run_.first->value();
         // The run ends at channel 512.
-        channels_->setMaximum(std::min(fwnet::MaxChannels, fwnet::UniverseSize + 1 - s.first));
-        s.channels = channels_->value();
+        run_.channels->setMaximum(std::min(fwnet::MaxChannels, fwnet::UniverseSize + 1 - s.first));
+        s.channels = run_.channels->value();
         s.rate = rate_->value();
         fwnet::ApplySettings(instance_, s);
         ShowStatus();
@@ -152,16 +141,13 @@ private:
     QLineEdit* target_ = nullptr;
     QSpinBox* net_ = nullptr;
     QSpinBox* subnet_ = nullptr;
-    QSpinBox* universe_ = nullptr;
     QSpinBox* priority_ = nullptr;
-    QSpinBox* first_ = nullptr;
-    QSpinBox* channels_ = nullptr;
     QSpinBox* rate_ = nullptr;
-    QSpinBox* rpcPort_ = nullptr;
     QLabel* destination_ = nullptr;
     QLabel* status_ = nullptr;
     QLabel* universeName_ = nullptr;
     fwext::DmxGrid* grid_ = nullptr;
+    fwnet::RunRows run_;
     QString targetError_;
 };
 

@@ -82,11 +82,11 @@ struct Listener {
 
 namespace {
 
-class Listeners : public ListenerSet<Listeners> {
-    friend ListenerSet<Listeners>; // closes the listeners
+class Daemons : public ListenerSet<Daemons> {
+    friend ListenerSet<Daemons>; // closes the daemons' connections
 
 public:
-    ~Listeners() override { Stop(); }
+    ~Daemons() override { Stop(); }
 
     std::string Join(InputInstance* instance) override {
         std::lock_guard lock(mutex_);
@@ -161,15 +161,15 @@ private:
             for (auto& h : l.heard) h->any = false;
         }
         l.registered.clear();
-        wrapper.Client().SetDMXCallback(ola::NewCallback(this, &Listeners::Levels, &l));
+        wrapper.Client().SetDMXCallback(ola::NewCallback(this, &Daemons::Levels, &l));
         ola::io::SelectServer& server = *wrapper.GetSelectServer();
-        server.RegisterRepeatingTimeout(RefreshMs, ola::NewCallback(this, &Listeners::Refresh, &l, &wrapper));
+        server.RegisterRepeatingTimeout(RefreshMs, ola::NewCallback(this, &Daemons::Refresh, &l, &wrapper));
         Refresh(&l, &wrapper);
         server.Run(); // until the daemon goes away or the listener stops
         std::lock_guard lock(mutex_);
         l.reachable = false;
         for (auto& h : l.heard)
-            for (InputInstance* user : h->users) PublishFrame(*user, h->last, false);
+            PublishFrame(h->users, h->last, false);
     }
 
     // On the thread: registers what the instances ask for, lets go of the rest, ends the loop
@@ -185,14 +185,14 @@ private:
             for (auto& h : l->heard) {
                 wanted.push_back(h->number);
                 if (h->any)
-                    for (InputInstance* user : h->users) PublishFrame(*user, h->last, true);
+                    PublishFrame(h->users, h->last, true);
             }
         }
         ola::client::OlaClient& client = wrapper->Client();
         for (uint16_t number : wanted)
             if (std::find(l->registered.begin(), l->registered.end(), number) == l->registered.end()) {
                 client.RegisterUniverse(number, ola::client::REGISTER, ola::NewSingleCallback(&Ignore));
-                client.FetchDMX(number, ola::NewSingleCallback(this, &Listeners::Fetched, l));
+                client.FetchDMX(number, ola::NewSingleCallback(this, &Daemons::Fetched, l));
             }
         for (uint16_t number : l->registered)
             if (std::find(wanted.begin(), wanted.end(), number) == wanted.end())
@@ -215,7 +215,7 @@ private:
             levels.Get(h->last.data(), &length);
             h->any = true;
             ++h->frames;
-            for (InputInstance* user : h->users) PublishFrame(*user, h->last, true);
+            PublishFrame(h->users, h->last, true);
         }
     }
 };
@@ -223,8 +223,8 @@ private:
 } // namespace
 
 Feed& TheFeed() {
-    static Listeners listeners;
-    return listeners;
+    static Daemons daemons; // one connection per RPC port
+    return daemons;
 }
 
 } // namespace fwnet

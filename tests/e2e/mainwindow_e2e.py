@@ -50,20 +50,8 @@ def lock(s):
 
 def tool_bar_buttons(fw):
     """The tool bar's buttons left to right, as the screen points of their middles."""
-    left, top, width, _ = x.geometry(fw.window)
-    row = fw.origin[1] - 18  # the tool bar lies just above the desktop
-    shot = x.screenshot()
-    face = shot.pixel(left + width - 5, row)
-    runs, start = [], None
-    for px in range(left, left + width):
-        inked = shot.pixel(px, row) != face
-        if inked and start is None:
-            start = px
-        if not inked and start is not None:
-            runs.append((start, px))
-            start = None
-    # Icons are wide; the separator is a line of a pixel or two.
-    return [((a + b) // 2, row) for a, b in runs if b - a > 6]
+    runs, row = x.tool_bar_controls(fw)
+    return [((a + b) // 2, row) for a, b in runs]
 
 
 def tool_bar(s):

@@ -59,22 +59,9 @@ def stored_settings(folder, name):
 def master_row(fw):
     """The tool bar's controls after New, Open, Save and Delete: the slider (the widest) and the
     Blackout button (the last), as (left, right) runs of the row."""
-    left, top, width, _ = x.geometry(fw.window)
-    row = fw.origin[1] - 18
-    shot = x.screenshot()
-    face = shot.pixel(left + width - 5, row)
-    runs, start = [], None
-    for px in range(left, left + width):
-        inked = shot.pixel(px, row) != face
-        if inked and start is None:
-            start = px
-        if not inked and start is not None:
-            runs.append((start, px))
-            start = None
-    wide = [r for r in runs if r[1] - r[0] > 6]
-    rest = wide[4:]
-    slider = max(rest, key=lambda r: r[1] - r[0])
-    return slider, rest[-1], row
+    runs, row = x.tool_bar_controls(fw)
+    rest = runs[4:]
+    return max(rest, key=lambda r: r[1] - r[0]), rest[-1], row
 
 
 def start_chaser_show(s, receiver, channels):

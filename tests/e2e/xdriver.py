@@ -219,6 +219,26 @@ def transient_for(window):
     return int(value.rsplit("#", 1)[1].strip(), 16) if "#" in value else None
 
 
+# ---- the tool bar
+
+def tool_bar_controls(fw):
+    """The tool bar's controls left to right as (left, right) runs of its row, and the row:
+    what differs from the bar's face, wider than a separator line."""
+    left, top, width, _ = geometry(fw.window)
+    row = fw.origin[1] - 18  # the tool bar lies just above the desktop
+    shot = screenshot()
+    face = shot.pixel(left + width - 5, row)
+    runs, start = [], None
+    for px in range(left, left + width):
+        inked = shot.pixel(px, row) != face
+        if inked and start is None:
+            start = px
+        if not inked and start is not None:
+            runs.append((start, px))
+            start = None
+    return [(a, b) for a, b in runs if b - a > 6], row
+
+
 # ---- the status bar
 
 PANEL_FRAME = (184, 184, 184)  # the line around a status panel in the Fusion style

@@ -196,29 +196,36 @@ def inside(program_dir, protocol):
             return 1
         return 0
     finally:
-        if olad and olad.poll() is None:
-            olad.terminate()
-            try:
-                olad.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                olad.kill()
-                olad.wait()
+        stop(olad)
         shutil.rmtree(work, ignore_errors=True)
 
 
-def main():
+def stop(process):
+    """Ends a daemon: politely, then for good after five seconds."""
+    if process and process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
+def main_in_namespace(doc, cases, inside, script):
+    """SCRIPT PROGRAM_DIR CASE: the case run by inside(PROGRAM_DIR, CASE) in a network namespace
+    of its own; 77 (skipped) without what that needs."""
     if len(sys.argv) >= 4 and sys.argv[1] == "--inside":
         return inside(sys.argv[2], sys.argv[3])
-    if len(sys.argv) != 3 or sys.argv[2] not in CASES:
-        print(__doc__)
+    if len(sys.argv) != 3 or sys.argv[2] not in cases:
+        print(doc)
         return 2
     why = missing_tools()
     if why:
         print(f"skipped: {why}")
         return SKIP
-    return subprocess.call(["unshare", "--net", sys.executable, "-B", os.path.abspath(__file__), "--inside",
+    return subprocess.call(["unshare", "--net", sys.executable, "-B", os.path.abspath(script), "--inside",
                             sys.argv[1], sys.argv[2]])
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main_in_namespace(__doc__, CASES, inside, __file__))

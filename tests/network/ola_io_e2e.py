@@ -70,13 +70,7 @@ class Olad:
         return ola_e2e.wait_for_olad(universe, self.process)
 
     def stop(self):
-        if self.process and self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        ola_e2e.stop(self.process)
 
     def log(self):
         return open(os.path.join(self.work, "olad.log")).read()
@@ -350,19 +344,5 @@ def inside(program_dir, case):
         shutil.rmtree(work, ignore_errors=True)
 
 
-def main():
-    if len(sys.argv) >= 4 and sys.argv[1] == "--inside":
-        return inside(sys.argv[2], sys.argv[3])
-    if len(sys.argv) != 3 or sys.argv[2] not in CASES:
-        print(__doc__)
-        return 2
-    why = ola_e2e.missing_tools()
-    if why:
-        print(f"skipped: {why}")
-        return SKIP
-    return subprocess.call(["unshare", "--net", sys.executable, "-B", os.path.abspath(__file__), "--inside",
-                            sys.argv[1], sys.argv[2]])
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(ola_e2e.main_in_namespace(__doc__, CASES, inside, __file__))

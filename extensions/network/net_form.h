@@ -1,0 +1,49 @@
+// What the settings forms of the DMX outputs and inputs share: the run of channels a module
+// takes and, for OLA, the universe and the daemon's port. Built with the host's Qt.
+#pragma once
+
+#include <QFormLayout>
+#include <QSpinBox>
+
+#include "fw_view.h"
+#include "net_core.h"
+
+namespace fwnet {
+
+struct RunRows {
+    QSpinBox* universe = nullptr; // OLA's; the other protocols add their own
+    QSpinBox* rpcPort = nullptr;
+    QSpinBox* first = nullptr;
+    QSpinBox* channels = nullptr;
+};
+
+// The form of a view, the view named after its protocol: names are Art-Net's, sACN's, OLA's.
+inline QFormLayout* NewForm(QWidget* view, Protocol protocol, const char* const (&names)[3]) {
+    view->setObjectName(names[static_cast<int>(protocol)]);
+    return new QFormLayout(view);
+}
+
+// Into rows: OLA's universe and port, or what addOwn adds for the protocol (its own universe
+// field into rows.universe), then the first channel and the channel count; changed runs at
+// every change of one of these fields.
+template <typename Changed, typename AddOwn>
+void AddRunRows(RunRows& rows, QWidget* owner, QFormLayout* form, bool ola, int universe, int rpcPort, int first,
+                int channels, const char* channelsCaption, Changed changed, AddOwn addOwn) {
+    auto spin = [&](const char* name, int lo, int hi, int value) {
+        return fwext::NewSpin(owner, name, lo, hi, value, changed);
+    };
+    if (ola) {
+        rows.universe = spin("spinUniverse", 0, OlaMaxUniverse, universe);
+        form->addRow("OLA &universe:", rows.universe);
+        rows.rpcPort = spin("spinRpcPort", 1, 65535, rpcPort);
+        form->addRow("Daemon's &RPC port:", rows.rpcPort);
+    } else {
+        addOwn();
+    }
+    rows.first = spin("spinFirst", 1, UniverseSize, first);
+    form->addRow("&First channel:", rows.first);
+    rows.channels = spin("spinChannels", 1, MaxChannels, channels);
+    form->addRow(channelsCaption, rows.channels);
+}
+
+} // namespace fwnet
