@@ -91,8 +91,8 @@ std::vector<std::string_view> Split(std::string_view text, char separator, size_
     return parts;
 }
 
-Items::Items(std::string_view text) {
-    for (std::string_view part : Split(text, ';'))
+Items::Items(std::string_view text, char separator) {
+    for (std::string_view part : Split(text, separator))
         if (size_t eq = part.find('='); eq != std::string_view::npos)
             items_.emplace_back(part.substr(0, eq), part.substr(eq + 1));
 }
@@ -118,6 +118,14 @@ Text& Text::Add(std::string_view key, std::string_view value) {
 }
 
 } // namespace fwkit
+
+extern "C" const char* fw_setting_text(const char* text, char separator, const char* key, size_t* length) {
+    if (!text || !key) return nullptr;
+    auto value = fwkit::Items(text, separator).Last(key, [](std::string_view v) { return std::optional(v); });
+    if (!value) return nullptr;
+    if (length) *length = value->size();
+    return value->data(); // a view into text
+}
 
 extern "C" int32_t fw_read_setting(const FwSetting* setting, const char* text) {
     return fwkit::Items(text ? text : "").Int(*setting);

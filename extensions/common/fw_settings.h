@@ -7,6 +7,7 @@
 #ifndef FLAREWAVE_FW_SETTINGS_H
 #define FLAREWAVE_FW_SETTINGS_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "fw_plugin.h"
@@ -31,6 +32,9 @@ typedef struct FwSetting {
 extern "C" {
 #endif
 
+/* The value of the last item of key in a text of "key=value" items cut by separator, null
+   when there is none; length (when not null) gets its length. */
+const char *fw_setting_text(const char *text, char separator, const char *key, size_t *length);
 /* The setting in "key=value;...": the last readable item of its name, else its default. */
 int32_t fw_read_setting(const FwSetting *setting, const char *text);
 /* "name=value" into the host's buffer; returns its length. */
@@ -88,7 +92,7 @@ std::vector<std::string_view> Split(std::string_view text, char separator, size_
 // none. Keys and values are taken as they stand, blanks and all.
 class Items {
 public:
-    explicit Items(std::string_view text);
+    explicit Items(std::string_view text, char separator = ';');
     // What parse makes of the last item of the key that it can read, else nothing.
     template <typename Parse> auto Last(std::string_view key, Parse parse) const -> decltype(parse(key)) {
         for (auto item = items_.rbegin(); item != items_.rend(); ++item)

@@ -8,6 +8,7 @@
 
 #include <stdint.h>
 
+#include "fw_settings.h"
 #include "testlog.h"
 
 #define TM_DEFAULT_LEVEL 100
@@ -93,21 +94,11 @@ static inline void tm_destroy(TModuleRecord *rec) {
     free(m);
 }
 
-/* The value of key in a comma list "a=1,b,c=x"; null when the key is absent. The value runs
-   to the next comma, its length goes to *length. */
+/* The value of key in a comma list "a=1,b,c=x" (the kit's reader; its last item when the key
+   stands twice); null when the key is absent. The value runs to the next comma, its length
+   goes to *length. */
 static inline const char *tm_setting(const char *text, const char *key, size_t *length) {
-    size_t keyLength = strlen(key);
-    const char *item = text;
-    while (item && *item) {
-        const char *end = strchr(item, ',');
-        size_t itemLength = end ? (size_t)(end - item) : strlen(item);
-        if (itemLength > keyLength && strncmp(item, key, keyLength) == 0 && item[keyLength] == '=') {
-            if (length) *length = itemLength - keyLength - 1;
-            return item + keyLength + 1;
-        }
-        item = end ? end + 1 : NULL;
-    }
-    return NULL;
+    return fw_setting_text(text, ',', key, length);
 }
 
 static inline int tm_setting_int(const char *text, const char *key, int fallback) {
