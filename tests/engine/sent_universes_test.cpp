@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "../common/free_port.h"
 #include "../common/module_fixture.h"
 #include "engine/desktop/sent_universes.h"
 
@@ -36,7 +35,8 @@ protected:
         return names;
     }
 
-    std::string target = "127.0.0.1:" + std::to_string(FreePort());
+    // Where nothing listens: the frames only have to be named after it.
+    std::string target = "127.0.0.1:6999";
 };
 
 // Outputs of one universe share its entry, another universe has its own, a destination other
