@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QFormLayout>
+#include <QLineEdit>
 #include <QSpinBox>
 
 #include "fw_view.h"
@@ -44,6 +45,17 @@ void AddRunRows(RunRows& rows, QWidget* owner, QFormLayout* form, bool ola, int 
     form->addRow("&First channel:", rows.first);
     rows.channels = spin("spinChannels", 1, MaxChannels, channels);
     form->addRow(channelsCaption, rows.channels);
+}
+
+// A view of type View for the instance in the details window, the focus in the text field of
+// that name or else in the universe; null when the window is none of this process's widgets.
+template <typename View, typename Instance> void* ShowForm(Instance& instance, void* window, const char* firstField) {
+    QWidget* host = fwext::HostArea(window);
+    if (!host) return nullptr;
+    auto* view = new View(host, &instance);
+    QWidget* first = view->template findChild<QLineEdit*>(firstField);
+    fwext::Finish(view, first ? first : view->template findChild<QSpinBox*>("spinUniverse"));
+    return view;
 }
 
 } // namespace fwnet

@@ -36,6 +36,7 @@ public:
         connect(loss_, &QComboBox::currentIndexChanged, this, [this] { Take(); });
         form->addRow("When the stream &stops:", loss_);
         lossMs_ = Spin("spinLossMs", 100, 60000, s.lossMs);
+        lossMs_->setEnabled(s.onLoss == fwnet::OnLoss::Zero);
         lossMs_->setSuffix(" ms");
         form->addRow("Fall &after:", lossMs_);
         if (!Ola()) AddSenderTable(form);
@@ -156,12 +157,6 @@ private:
 } // namespace
 
 void* fwnet::ShowInputView(InputInstance& instance, void* window) {
-    QWidget* host = fwext::HostArea(window);
-    if (!host) return nullptr;
-    auto* view = new InputView(host, &instance);
-    view->findChild<QSpinBox*>("spinLossMs")->setEnabled(instance.settings.onLoss == OnLoss::Zero);
-    QWidget* listen = view->findChild<QLineEdit*>("editListen");
-    fwext::Finish(view, listen ? listen : view->findChild<QSpinBox*>("spinUniverse"));
-    return view;
+    return ShowForm<InputView>(instance, window, "editListen");
 }
 

@@ -153,11 +153,4 @@ private:
 
 } // namespace
 
-void* fwnet::ShowView(Instance& instance, void* window) {
-    QWidget* host = fwext::HostArea(window);
-    if (!host) return nullptr;
-    auto* view = new NetView(host, &instance);
-    QWidget* first = view->findChild<QLineEdit*>("editTarget");
-    fwext::Finish(view, first ? first : view->findChild<QSpinBox*>("spinUniverse"));
-    return view;
-}
+void* fwnet::ShowView(Instance& instance, void* window) { return ShowForm<NetView>(instance, window, "editTarget"); }
