@@ -66,6 +66,16 @@ static inline const char *fw_letter_pin_names(char *names, int count, char lette
     return names;
 }
 
+/* On a function that runs over every sample of the pass: built for AVX2 as well and taken where
+   the processor has it (one multiversioning scheme for every shipped plug-in). Not in the
+   thread sanitizer build, whose loader would run the instrumented clone chooser before the
+   sanitizer is up. */
+#if defined(__x86_64__) && defined(__ELF__) && !defined(FW_SANITIZE_THREAD)
+#define FW_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define FW_VECTOR_CLONES
+#endif
+
 /* Every sample of an array at one level. */
 static inline void fw_fill_values(FwValue *values, FwValue level) {
     for (int i = 0; i < FW_VALUE_COUNT; i++) values[i] = level;

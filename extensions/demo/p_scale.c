@@ -18,15 +18,18 @@ FW_EXPORT TModuleRecord *FW_CALL create(void *panel) {
     return (TModuleRecord *)s;
 }
 
-FW_EXPORT uint8_t FW_CALL action(TModuleRecord *rec, int32_t input, int32_t output,
-                                 const char *linkedInputs, const char *linkedOutputs,
-                                 FwValue *values) {
-    (void)input; (void)output; (void)linkedInputs; (void)linkedOutputs;
-    const uint32_t percent = (uint32_t)((Scale *)rec)->percent;
+FW_VECTOR_CLONES static void scale_values(FwValue *values, uint32_t percent) {
     for (int i = 0; i < FW_VALUE_COUNT; ++i) {
         uint32_t scaled = ((uint32_t)values[i] * percent + 50) / 100; /* rounded */
         values[i] = scaled > FW_MAX_LEVEL ? FW_MAX_LEVEL : (FwValue)scaled;
     }
+}
+
+FW_EXPORT uint8_t FW_CALL action(TModuleRecord *rec, int32_t input, int32_t output,
+                                 const char *linkedInputs, const char *linkedOutputs,
+                                 FwValue *values) {
+    (void)input; (void)output; (void)linkedInputs; (void)linkedOutputs;
+    scale_values(values, (uint32_t)((Scale *)rec)->percent);
     return 1;
 }
 

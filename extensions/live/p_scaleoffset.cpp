@@ -15,12 +15,15 @@ struct ScaleOffset {
     void Setup(void* panel) { live::FillRecord(rec, panel, "Scale and Offset", 1, "in|", 1, "out|", this); }
 };
 
-uint8_t Process(ScaleOffset& m, FwValue* values) {
-    const int32_t gain = m.gain, offset = m.offset;
+FW_VECTOR_CLONES void ScaleAndOffset(FwValue* values, int32_t gain, int32_t offset) {
     for (int i = 0; i < FW_VALUE_COUNT; ++i) {
         int32_t v = (values[i] * gain + 50) / 100 + offset;
         values[i] = static_cast<FwValue>(v < 0 ? 0 : v > FW_MAX_LEVEL ? FW_MAX_LEVEL : v);
     }
+}
+
+uint8_t Process(ScaleOffset& m, FwValue* values) {
+    ScaleAndOffset(values, m.gain, m.offset);
     return 1;
 }
 

@@ -26,6 +26,19 @@ float Share(int64_t dt, int32_t tau) {
     return static_cast<float>(1.0 - std::exp(-static_cast<double>(dt) / tau));
 }
 
+// Every sample a share of the way to its input; levels are never negative, so adding a half
+// before the cut rounds as lround does, and the loop vectorises.
+FW_VECTOR_CLONES void Follow(float* state, FwValue* values, float up, float down) {
+    for (int i = 0; i < FW_VALUE_COUNT; ++i) {
+        const float target = values[i];
+        float s = state[i];
+        s += (target - s) * (target > s ? up : down);
+        if (std::fabs(target - s) < 0.5f) s = target; // arrives instead of creeping forever
+        state[i] = s;
+        values[i] = static_cast<FwValue>(s + 0.5f);
+    }
+}
+
 uint8_t Process(Smooth& m, FwValue* values) {
     const int64_t now = live::Now();
     if (!m.started) {
@@ -37,14 +50,7 @@ uint8_t Process(Smooth& m, FwValue* values) {
     int64_t dt = now - m.last;
     m.last = now;
     if (dt < 0) dt = 0;
-    const float up = Share(dt, m.rise), down = Share(dt, m.fall);
-    for (int i = 0; i < FW_VALUE_COUNT; ++i) {
-        float target = values[i];
-        float& s = m.state[i];
-        s += (target - s) * (target > s ? up : down);
-        if (std::fabs(target - s) < 0.5f) s = target; // arrives instead of creeping forever
-        values[i] = static_cast<FwValue>(std::lround(s));
-    }
+    Follow(m.state, values, Share(dt, m.rise), Share(dt, m.fall));
     return 1;
 }
 

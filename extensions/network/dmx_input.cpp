@@ -59,7 +59,7 @@ FwValue OutputLevel(InputInstance* instance, int output, Clock::time_point now) 
 
 void StopListeners() { TheFeed().Stop(); }
 
-FWNET_VECTOR_CLONES
+FW_VECTOR_CLONES
 void FillLevel(FwValue* values, FwValue level) { fw_fill_values(values, level); }
 
 InputStatus StatusOf(const InputInstance* instance) {

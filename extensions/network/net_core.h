@@ -62,15 +62,6 @@ const char* ProtocolName(Protocol protocol);
 // The universe as users read it: "0:0:1" for Art-Net, "1" for sACN and OLA.
 std::string UniverseText(Protocol protocol, const Settings& settings);
 
-// On a function that the pass runs for every pin: built with AVX2 as well, taken where the
-// processor has it. Not in the thread sanitizer build: the loader runs the clone chooser,
-// instrumented, before the sanitizer is up.
-#if defined(__x86_64__) && defined(__ELF__) && !defined(FW_SANITIZE_THREAD)
-#define FWNET_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define FWNET_VECTOR_CLONES
-#endif
-
 // The level a channel gets from an input: the rounded mean of the 1024 values (halves to the
 // even neighbour) divided by 20, at most 255.
 uint8_t ChannelLevel(const FwValue* values);

@@ -177,7 +177,7 @@ std::string UniverseText(Protocol protocol, const Settings& s) {
 }
 
 // Run on every input of every pass.
-FWNET_VECTOR_CLONES
+FW_VECTOR_CLONES
 uint8_t ChannelLevel(const FwValue* values) {
     return static_cast<uint8_t>(std::min(fw_mean_level(values) / 20, 255));
 }
