@@ -12,10 +12,23 @@
 
 namespace fwnet {
 
-// Derived adds Join, Status and Close(L&); L is the feed's Listener, whose heard universes each
+// Derived adds Join, Close(L&) and what its status tells of a listener and of a universe
+// (DescribeListener, DescribeUniverse); L is the feed's Listener, whose heard universes each
 // list their users.
 template <typename Derived, typename L = Listener> class ListenerSet : public Feed {
 public:
+    InputStatus Status(const InputInstance* instance) override {
+        std::lock_guard lock(mutex_);
+        InputStatus status;
+        const L* l = instance->listener;
+        if (!l) return status;
+        static_cast<Derived*>(this)->DescribeListener(*l, status);
+        for (const auto& h : l->heard)
+            if (std::find(h->users.begin(), h->users.end(), instance) != h->users.end())
+                static_cast<Derived*>(this)->DescribeUniverse(*h, status);
+        return status;
+    }
+
     void Leave(InputInstance* instance) override {
         std::unique_lock lock(mutex_);
         L* l = instance->listener;
@@ -41,6 +54,12 @@ public:
     }
 
 protected:
+    // Join's end: the instance takes the universe h of listener l.
+    template <typename H> static void Subscribe(H& h, InputInstance* instance, L* l) {
+        h.users.push_back(instance);
+        instance->listener = l;
+    }
+
     std::mutex mutex_;
     std::vector<std::unique_ptr<L>> listeners_;
 };

@@ -91,25 +91,17 @@ public:
             h->at = at.s_addr;
             if (instance->protocol == Protocol::Sacn) JoinGroup(*l, number, at);
         }
-        h->users.push_back(instance);
-        instance->listener = l;
+        Subscribe(*h, instance, l);
         if (!h->merge.Empty()) PublishFrame(*instance, h->last, true);
         return {};
     }
 
-    InputStatus Status(const InputInstance* instance) override {
-        std::lock_guard lock(mutex_);
-        InputStatus status;
-        const Listener* l = instance->listener;
-        if (!l) return status;
-        status.malformed = l->malformed.load(std::memory_order_relaxed);
-        for (const auto& h : l->heard) {
-            if (std::find(h->users.begin(), h->users.end(), instance) == h->users.end()) continue;
-            status.frames = h->frames;
-            for (const auto& s : h->merge.Sources())
-                status.senders.push_back({s.address, s.name, s.priority, s.rate});
-        }
-        return status;
+    static void DescribeListener(const Listener& l, InputStatus& status) {
+        status.malformed = l.malformed.load(std::memory_order_relaxed);
+    }
+    static void DescribeUniverse(const Heard& h, InputStatus& status) {
+        status.frames = h.frames;
+        for (const auto& s : h.merge.Sources()) status.senders.push_back({s.address, s.name, s.priority, s.rate});
     }
 
 private:

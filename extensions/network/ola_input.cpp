@@ -97,22 +97,15 @@ public:
         auto at = std::find_if(l->heard.begin(), l->heard.end(), [number](const auto& h) { return h->number == number; });
         Heard* h = at != l->heard.end() ? at->get() : l->heard.emplace_back(std::make_unique<Heard>()).get();
         h->number = number;
-        h->users.push_back(instance);
-        instance->listener = l;
+        Subscribe(*h, instance, l);
         if (h->any) PublishFrame(*instance, h->last, l->reachable);
         return {};
     }
 
-    InputStatus Status(const InputInstance* instance) override {
-        std::lock_guard lock(mutex_);
-        InputStatus status;
-        const Listener* l = instance->listener;
-        if (!l) return status;
-        if (!l->reachable) status.error = l->tried ? std::string(OlaUnreachable) + ", retrying" : "Connecting to the OLA daemon";
-        for (const auto& h : l->heard)
-            if (std::find(h->users.begin(), h->users.end(), instance) != h->users.end()) status.frames = h->frames;
-        return status;
+    static void DescribeListener(const Listener& l, InputStatus& status) {
+        if (!l.reachable) status.error = l.tried ? std::string(OlaUnreachable) + ", retrying" : "Connecting to the OLA daemon";
     }
+    static void DescribeUniverse(const Heard& h, InputStatus& status) { status.frames = h.frames; }
 
 private:
     Listener* Find(uint16_t port) {
