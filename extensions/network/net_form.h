@@ -18,6 +18,18 @@ struct RunRows {
     QSpinBox* channels = nullptr;
 };
 
+// Art-Net's address of a universe: its net, sub-net and universe rows.
+template <typename Changed>
+void AddArtNetRows(QWidget* owner, QFormLayout* form, int net, int subnet, int universe, Changed changed,
+                   QSpinBox*& netField, QSpinBox*& subnetField, QSpinBox*& universeField) {
+    netField = fwext::NewSpin(owner, "spinNet", 0, 127, net, changed);
+    form->addRow("&Net:", netField);
+    subnetField = fwext::NewSpin(owner, "spinSubnet", 0, 15, subnet, changed);
+    form->addRow("&Sub-net:", subnetField);
+    universeField = fwext::NewSpin(owner, "spinUniverse", 0, 15, universe, changed);
+    form->addRow("&Universe:", universeField);
+}
+
 // The form of a view, the view named after its protocol: names are Art-Net's, sACN's, OLA's.
 inline QFormLayout* NewForm(QWidget* view, Protocol protocol, const char* const (&names)[3]) {
     view->setObjectName(names[static_cast<int>(protocol)]);

@@ -62,14 +62,11 @@ private:
         connect(listen_, &QLineEdit::editingFinished, this, [this] { Take(); });
         if (Sacn()) {
             run_.universe = Spin("spinUniverse", 1, fwnet::SacnMaxUniverse, s.universe);
+            form->addRow("&Universe:", run_.universe);
         } else {
-            net_ = Spin("spinNet", 0, 127, s.net);
-            form->addRow("&Net:", net_);
-            subnet_ = Spin("spinSubnet", 0, 15, s.subnet);
-            form->addRow("&Sub-net:", subnet_);
-            run_.universe = Spin("spinUniverse", 0, 15, s.universe);
+            fwnet::AddArtNetRows(this, form, s.net, s.subnet, s.universe, [this] { Take(); }, net_, subnet_,
+                                 run_.universe);
         }
-        form->addRow("&Universe:", run_.universe);
     }
 
     void AddSenderTable(QFormLayout* form) {

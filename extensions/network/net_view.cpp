@@ -70,12 +70,8 @@ private:
             priority_ = Spin("spinPriority", 0, fwnet::SacnMaxPriority, s.priority);
             form->addRow("&Priority:", priority_);
         } else {
-            net_ = Spin("spinNet", 0, 127, s.net);
-            form->addRow("&Net:", net_);
-            subnet_ = Spin("spinSubnet", 0, 15, s.subnet);
-            form->addRow("&Sub-net:", subnet_);
-            run_.universe = Spin("spinUniverse", 0, 15, s.universe);
-            form->addRow("&Universe:", run_.universe);
+            fwnet::AddArtNetRows(this, form, s.net, s.subnet, s.universe, [this] { TakeNumbers(); }, net_, subnet_,
+                                 run_.universe);
         }
     }
 
