@@ -41,7 +41,7 @@ template <typename T, const char* objectName, const char* note> void* ShowFields
 // The exports of a module whose view is its form of fields.
 #define LIVE_FIELD_MODULE_EXPORTS(T, entry, viewName, note)                                   \
     LIVE_MODULE_EXPORTS(T, entry)                                                                \
-    constexpr char T##ViewName[] = viewName, T##Note[] = note;                                   \
+    [[maybe_unused]] constexpr char T##ViewName[] = viewName, T##Note[] = note; /* no views: unused */ \
     FW_VIEW_EXPORTS(T, (live::ShowFields<T, T##ViewName, T##Note>))                              \
     FW_EXPORT void FW_CALL open(TModuleRecord* rec, const char* settings) {                      \
         live::ReadFields(live::Of<T>(rec).fields, settings, true);                               \
