@@ -79,5 +79,8 @@ FW_EXPORT int32_t FW_CALL save(TModuleRecord* rec, char* buffer, int32_t size) {
     return fwkit::CopyOut(fwnet::FormatInputSettings(ThisProtocol, InstanceOf(rec)->settings), buffer, size);
 }
 
+// The panel shows as many outputs as the module gives channels.
+FW_EXPORT void FW_CALL pins(TModuleRecord* rec, int32_t*, int32_t* outputs) { *outputs = InstanceOf(rec)->settings.channels; }
+
 // Called before the library is unloaded: the feed's threads must not outlive its code.
 FW_EXPORT void FW_CALL finish() { fwnet::StopListeners(); }

@@ -69,6 +69,9 @@ FW_EXPORT int32_t FW_CALL save(TModuleRecord* rec, char* buffer, int32_t size) {
     return fwkit::CopyOut(fwnet::FormatSettings(ThisProtocol, InstanceOf(rec)->settings), buffer, size);
 }
 
+// The panel shows as many inputs as the module drives channels.
+FW_EXPORT void FW_CALL pins(TModuleRecord* rec, int32_t* inputs, int32_t*) { *inputs = InstanceOf(rec)->settings.channels; }
+
 FW_EXPORT int32_t FW_CALL sent(TModuleRecord* rec, char* universe, int32_t size, uint8_t* levels, int32_t* first,
                                int32_t* count) {
     const fwnet::Instance* instance = InstanceOf(rec);

@@ -177,6 +177,15 @@ static inline uint8_t fw_master_level(uint8_t dmx, int32_t level, uint8_t blacko
 typedef int32_t (FW_CALL *FwSentFn)(TModuleRecord *rec, char *universe, int32_t size, uint8_t *levels512,
                                     int32_t *first, int32_t *count);
 
+/* Optional: how many of the record's pins the module's settings use, for a module whose pin
+   rows follow its settings (a 64-input output set to drive 8 channels). Asked on the main
+   thread after every open() and after every hide(); the module writes the counts of inputs and
+   outputs it uses, at most InputCount and OutputCount of its record. The host shows that many
+   pins of each row, the first ones, and the panel narrows to them; the links of pins it stops
+   showing go, and stored links to them are not read. A module that does not export pins shows
+   all of its record's pins. */
+typedef void (FW_CALL *FwPinsFn)(TModuleRecord *rec, int32_t *inputs, int32_t *outputs);
+
 #ifdef __cplusplus
 }
 #endif

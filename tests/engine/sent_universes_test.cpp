@@ -9,6 +9,7 @@
 
 #include "../common/module_fixture.h"
 #include "engine/desktop/sent_universes.h"
+#include "engine/desktop/text_format.h"
 
 namespace {
 
@@ -100,6 +101,37 @@ TEST_F(SentUniversesTest, OutputsInsideComponentsAreNamedAsInsideThem) {
     EXPECT_EQ(sent[0].Feeds, (std::vector<TChannelFeed>{{1, 1, Label(before)}}));
     EXPECT_EQ(sent[1].Feeds, (std::vector<TChannelFeed>{{5, 4, Label(inside) + " in " + Label(component)}}));
     EXPECT_EQ(sent[2].Feeds, (std::vector<TChannelFeed>{{1, 1, Label(after)}}));
+}
+
+} // namespace
+
+namespace {
+
+// A network output shows as many inputs as it drives channels: the panel narrows, links of the
+// pins it stops showing go, and a stored show keeps the links of the pins it shows.
+TEST_F(SentUniversesTest, AnOutputShowsTheInputsItsChannelsUse) {
+    TModule& source = Add("in_steps.dll");
+    TModule& out = Add("out_artnet.dll", ArtNet("universe=1;first=1;channels=8").c_str());
+    EXPECT_EQ(out.InputCount(), 8);
+    EXPECT_LT(out.Width, 64 * 24);
+    source.Output(1).Connect(&out, 3);
+    source.Output(2).Connect(&out, 8);
+
+    const std::string text = fw::DesktopToText(*desktop);
+    desktop->Clear();
+    ASSERT_TRUE(fw::LoadFromText(*desktop, text));
+    TModule& read = *desktop->Modules()[1];
+    ASSERT_EQ(read.InputCount(), 8);
+    EXPECT_TRUE(read.Input(3).IsLinked());
+    EXPECT_TRUE(read.Input(8).IsLinked());
+
+    read.OpenSettings(ArtNet("universe=1;first=1;channels=4"));
+    EXPECT_EQ(read.InputCount(), 4);
+    EXPECT_TRUE(read.Input(3).IsLinked());
+    EXPECT_FALSE(desktop->Modules()[0]->Output(2).IsLinked()) << "the link of input 8 went with it";
+    read.OpenSettings(ArtNet("universe=1;first=1;channels=64"));
+    EXPECT_EQ(read.InputCount(), 64);
+    EXPECT_EQ(read.Width, 64 * 24 + 9);
 }
 
 } // namespace

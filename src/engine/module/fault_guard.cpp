@@ -63,6 +63,7 @@ const char* ModuleCallName(TModuleCall call) {
     case TModuleCall::SaveScene: return "savescene";
     case TModuleCall::Keyboard: return "keyboard";
     case TModuleCall::Sent: return "sent";
+    case TModuleCall::Pins: return "pins";
     }
     return "a call";
 }

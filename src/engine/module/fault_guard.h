@@ -16,7 +16,7 @@ class TDesktop;
 class TModule;
 
 // The module operations the host calls, as reports name them.
-enum class TModuleCall : uint8_t { None, Create, Destroy, Action, Show, Hide, Open, Save, OpenScene, SaveScene, Keyboard, Sent };
+enum class TModuleCall : uint8_t { None, Create, Destroy, Action, Show, Hide, Open, Save, OpenScene, SaveScene, Keyboard, Sent, Pins };
 const char* ModuleCallName(TModuleCall call);
 
 // Tells kinds of fault apart: the type_info of an exception's type, or the address of a tag.

@@ -42,6 +42,7 @@ TModuleRecord* TLibraryModuleKind::Create(TModule& module, const TExternal& entr
     ops.savescene = library.Function<FwSaveSceneFn>("savescene");
     ops.keyboard = library.Function<FwKeyboardFn>("keyboard");
     ops.sent = library.Function<FwSentFn>("sent");
+    ops.pins = library.Function<FwPinsFn>("pins");
     // Scenes need both halves: a module with only one of them takes no part in scenes.
     if (!ops.openscene || !ops.savescene) {
         ops.openscene = nullptr;
@@ -282,6 +283,7 @@ std::string TModule::SaveScene() const {
 
 void TModule::OpenSettings(const std::string& settings) const {
     GuardedCall(const_cast<TModule&>(*this), TModuleCall::Open, [&] { ops_.open(rec_, settings.c_str()); });
+    const_cast<TModule&>(*this).FitPins();
 }
 
 void TModule::OpenScene(const char* data, int32_t fadeTimeMs) const {
@@ -295,6 +297,40 @@ void TModule::Show(void* window) const {
 
 void TModule::Hide() const {
     if (ops_.hide) GuardedCall(const_cast<TModule&>(*this), TModuleCall::Hide, [&] { ops_.hide(rec_); });
+    const_cast<TModule&>(*this).FitPins(); // the view may have changed what the settings use
+}
+
+void TModule::FitPins() {
+    if (!ops_.pins || !built_ || !rec_) return;
+    int32_t inputs = rec_->InputCount, outputs = rec_->OutputCount;
+    GuardedCall(*this, TModuleCall::Pins, [&] { ops_.pins(rec_, &inputs, &outputs); });
+    inputs = std::clamp<int32_t>(inputs, rec_->InputCount > 0 ? 1 : 0, rec_->InputCount);
+    outputs = std::clamp<int32_t>(outputs, rec_->OutputCount > 0 ? 1 : 0, rec_->OutputCount);
+    if (inputs == InputCount() && outputs == OutputCount()) return;
+    if (desktop_.HighlightedOutput() && &desktop_.HighlightedOutput()->Owner() == this) desktop_.Unhighlight();
+    ResizeRow(inputs_, inputs, rec_->InputNames, rec_->InputCount);
+    ResizeRow(outputs_, outputs, rec_->OutputNames, rec_->OutputCount);
+    UpdateInputLinks();
+    UpdateOutputLinks();
+    Arrange();
+    desktop_.Port().LinksChanged();
+}
+
+template <typename Pin>
+void TModule::ResizeRow(std::vector<std::unique_ptr<Pin>>& row, int count, const char* names, int recordCount) {
+    while (static_cast<int>(row.size()) > count) {
+        row.back()->Disconnect();
+        row.pop_back();
+    }
+    if (static_cast<int>(row.size()) == count) return;
+    const std::vector<std::string> all = PinNames(names, recordCount);
+    // Pins that come back stand where they stood when the record's rows were built.
+    const int top = row.empty() ? 0 : row.front()->Top;
+    for (int n = static_cast<int>(row.size()) + 1; n <= count; ++n) {
+        auto& pin = row.emplace_back(std::make_unique<Pin>(*this, n, all[static_cast<size_t>(n - 1)]));
+        pin->Left = (n - 1) * 24 + 8;
+        pin->Top = top;
+    }
 }
 
 void TModule::ForwardKey(uint32_t key, int32_t keyData) const {

@@ -31,6 +31,7 @@ struct TModuleOps {
     FwSaveSceneFn savescene = nullptr;
     FwKeyboardFn keyboard = nullptr;
     FwSentFn sent = nullptr; // an output that tells what it sends
+    FwPinsFn pins = nullptr;  // a module whose pin rows follow its settings
 };
 
 // What an output sends (the sent export): the universe by name, its levels as they go out and
@@ -164,6 +165,9 @@ public:
     // The details window's client area, and taking it back.
     void Show(void* window) const;
     void Hide() const;
+    // Shows as many pins of each row as the module's settings use (its pins export), the links
+    // of the pins it stops showing gone.
+    void FitPins();
     // Key presses for modules that export keyboard.
     void ForwardKey(uint32_t key, int32_t keyData) const;
     // What the module sends, for the DMX monitor; false when it does not tell or sends nothing.
@@ -220,6 +224,8 @@ private:
     bool selected_ = false;
     bool usedForScene_ = false;
     bool visible_ = false;
+    template <typename Pin>
+    void ResizeRow(std::vector<std::unique_ptr<Pin>>& row, int count, const char* names, int recordCount);
     bool built_ = false;
     bool stopped_ = false;
     TFaultLog faults_;

@@ -140,7 +140,9 @@ TModulePanel::TPinLook TModulePanel::LookOf(const fw::TConnector& pin) {
 }
 
 TModulePanel::TPinLook& TModulePanel::RecordOf(const fw::TConnector& pin) {
-    if (pinLooks_.empty()) pinLooks_.resize(static_cast<size_t>(module_.InputCount() + module_.OutputCount()));
+    // The rows may have changed with the module's settings: a look per pin shown.
+    const size_t pins = static_cast<size_t>(module_.InputCount() + module_.OutputCount());
+    if (pinLooks_.size() != pins) pinLooks_.assign(pins, TPinLook{});
     int i = pin.IsOutput() ? module_.InputCount() + pin.Number() - 1 : pin.Number() - 1;
     return pinLooks_[static_cast<size_t>(i)];
 }
