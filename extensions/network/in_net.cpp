@@ -27,11 +27,7 @@ constexpr const char* ModuleName = "Art-Net in";
 
 // As the outputs: 64 pins, the channel count says how many of them give channels.
 const std::string& OutputNames() {
-    static const std::string names = [] {
-        std::string text;
-        for (int n = 1; n <= fwnet::MaxChannels; ++n) text += "output " + std::to_string(n) + "|";
-        return text;
-    }();
+    static const std::string names = fwnet::NumberedPinNames("output", fwnet::MaxChannels);
     return names;
 }
 

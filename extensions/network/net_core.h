@@ -59,6 +59,8 @@ bool ResolveTarget(Protocol protocol, const Settings& settings, sockaddr_in& to)
 // "a.b.c.d:port" for messages.
 std::string AddressText(const sockaddr_in& to);
 const char* ProtocolName(Protocol protocol);
+// "word 1|word 2|...|" for count pins.
+std::string NumberedPinNames(const char* word, int count);
 // The universe as users read it: "0:0:1" for Art-Net, "1" for sACN and OLA.
 std::string UniverseText(Protocol protocol, const Settings& settings);
 

@@ -54,34 +54,39 @@ bool ParseTarget(const std::string& text, sockaddr_in& to, uint16_t defaultPort)
     return true;
 }
 
-} // namespace
-
-Settings DefaultSettings(Protocol protocol) {
-    Settings s;
+// What every DMX module stores alike: the universe, the run of channels and OLA's port.
+template <typename S> S DefaultsOf(Protocol protocol) {
+    S s;
     s.universe = UniverseSetting(protocol).fallback;
     return s;
 }
 
-Settings ParseSettings(Protocol protocol, const char* text) {
-    const fwkit::Items items(text ? text : "");
-    Settings s = DefaultSettings(protocol);
-    s.target = items.Last("target", [](std::string_view target) -> std::optional<std::string> {
-        sockaddr_in to{};
-        if (target.empty() || ParseTarget(std::string(target), to, 0)) return std::string(target);
-        return std::nullopt;
-    }).value_or(s.target);
+template <typename S> void ReadRun(const fwkit::Items& items, Protocol protocol, S& s) {
     if (protocol == Protocol::ArtNet) {
         s.net = items.Int(Net);
         s.subnet = items.Int(Subnet);
-    } else if (protocol == Protocol::Sacn) {
-        s.priority = items.Int(Priority);
-    } else {
-        s.target.clear();
-        s.rpcPort = items.Int(RpcPort);
     }
+    if (protocol == Protocol::Ola) s.rpcPort = items.Int(RpcPort);
     s.universe = items.Int(UniverseSetting(protocol));
     s.first = items.Int(First);
     s.channels = std::min(items.Int(Channels), UniverseSize + 1 - s.first);
+}
+
+} // namespace
+
+Settings DefaultSettings(Protocol protocol) { return DefaultsOf<Settings>(protocol); }
+
+Settings ParseSettings(Protocol protocol, const char* text) {
+    const fwkit::Items items(text ? text : "");
+    Settings s = DefaultSettings(protocol);
+    ReadRun(items, protocol, s);
+    if (protocol != Protocol::Ola)
+        s.target = items.Last("target", [](std::string_view target) -> std::optional<std::string> {
+            sockaddr_in to{};
+            if (target.empty() || ParseTarget(std::string(target), to, 0)) return std::string(target);
+            return std::nullopt;
+        }).value_or(s.target);
+    if (protocol == Protocol::Sacn) s.priority = items.Int(Priority);
     s.rate = items.Int(Rate);
     return s;
 }
@@ -97,25 +102,13 @@ std::string FormatSettings(Protocol protocol, const Settings& s) {
     return text.str();
 }
 
-InputSettings DefaultInputSettings(Protocol protocol) {
-    InputSettings s;
-    s.universe = UniverseSetting(protocol).fallback;
-    return s;
-}
+InputSettings DefaultInputSettings(Protocol protocol) { return DefaultsOf<InputSettings>(protocol); }
 
 InputSettings ParseInputSettings(Protocol protocol, const char* text) {
     const fwkit::Items items(text ? text : "");
     InputSettings s = DefaultInputSettings(protocol);
-    if (protocol == Protocol::ArtNet) {
-        s.net = items.Int(Net);
-        s.subnet = items.Int(Subnet);
-    }
-    s.universe = items.Int(UniverseSetting(protocol));
-    s.first = items.Int(First);
-    s.channels = std::min(items.Int(Channels), UniverseSize + 1 - s.first);
-    if (protocol == Protocol::Ola) {
-        s.rpcPort = items.Int(RpcPort);
-    } else {
+    ReadRun(items, protocol, s);
+    if (protocol != Protocol::Ola) {
         s.listen = items.Last("listen", [](std::string_view address) -> std::optional<std::string> {
             in_addr at{};
             if (address.empty() || inet_pton(AF_INET, std::string(address).c_str(), &at) == 1)
@@ -160,6 +153,12 @@ std::string AddressText(const sockaddr_in& to) {
     char host[INET_ADDRSTRLEN] = "?";
     inet_ntop(AF_INET, &to.sin_addr, host, sizeof host);
     return std::string(host) + ":" + std::to_string(ntohs(to.sin_port));
+}
+
+std::string NumberedPinNames(const char* word, int count) {
+    std::string text;
+    for (int n = 1; n <= count; ++n) text += std::string(word) + " " + std::to_string(n) + "|";
+    return text;
 }
 
 const char* ProtocolName(Protocol protocol) {

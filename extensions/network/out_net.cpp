@@ -26,11 +26,7 @@ constexpr const char* ModuleName = "Art-Net";
 // Pins are fixed when the module is made, before its settings arrive: there are always 64,
 // and the channel count says how many of them drive channels.
 const std::string& InputNames() {
-    static const std::string names = [] {
-        std::string text;
-        for (int n = 1; n <= fwnet::MaxChannels; ++n) text += "input " + std::to_string(n) + "|";
-        return text;
-    }();
+    static const std::string names = fwnet::NumberedPinNames("input", fwnet::MaxChannels);
     return names;
 }
 
