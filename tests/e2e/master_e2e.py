@@ -101,6 +101,14 @@ def keys_and_clicks(s):
     receiver.wait_for(0, "a blackout")
     s.shot("blackout")
     expect(pin_look() == full_look, "the chaser's pin changed with the blackout")
+    # Master Full lifts the blackout and sets the master to 100 %; then back to 50 % and dark.
+    x.key("ctrl+Home")
+    receiver.wait_for(255, "Master Full")
+    for _ in range(10):
+        x.key("ctrl+Down")
+    receiver.wait_for(128, "the master at 50 % again")
+    x.key("ctrl+b")
+    receiver.wait_for(0, "a blackout again")
 
     # The tool bar: Blackout again lifts it; a click on the slider's groove right of the handle
     # moves the master a page (10 %) up.

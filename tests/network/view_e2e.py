@@ -34,7 +34,22 @@ CASES = {
         "fields": ["", "300", "150", "500", "13", "44"],
         "saved": "target=;universe=300;priority=150;first=500;channels=13;rate=44",
     },
-    # The input's first field is its universe; it has no target to refuse.
+    # The inputs have no target to refuse; the first field of Art-Net's and sACN's is the address
+    # they listen on, OLA's is its universe.
+    "artnet_in": {
+        "file": "in_artnet.dll",
+        "outputs": 64,
+        "settings": "net=0;subnet=0;universe=0;first=1;channels=64;listen=;port=0;loss=hold;lossms=2500",
+        "fields": ["127.0.0.1", "2", "3", "4", "10", "8"],
+        "saved": "net=2;subnet=3;universe=4;first=10;channels=8;listen=127.0.0.1;port=0;loss=hold;lossms=2500",
+    },
+    "sacn_in": {
+        "file": "in_sacn.dll",
+        "outputs": 64,
+        "settings": "universe=1;first=1;channels=64;listen=;port=0;loss=hold;lossms=2500",
+        "fields": ["", "7", "20", "12"],
+        "saved": "universe=7;first=20;channels=12;listen=;port=0;loss=hold;lossms=2500",
+    },
     "ola_in": {
         "file": "in_ola.dll",
         "outputs": 64,
